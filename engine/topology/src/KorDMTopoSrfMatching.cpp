@@ -179,10 +179,13 @@ bool compute_surface_matching(KorDMObject* obj1, KorDMObject* obj2, KorDMTopoCon
   // The tangent deviation at every sample, for the search between samples
   // below.
   std::vector<double> tangent(static_cast<std::size_t>(n), -1.0);
+  // Likewise the difference of the normal curvatures across the edge.
+  std::vector<double> curvature(static_cast<std::size_t>(n), -1.0);
   // Compares the sides at t; false once the position fails (nothing further
   // is compared).
-  const auto compare = [&](double t, double& g1) {
+  const auto compare = [&](double t, double& g1, double& difference) {
     g1 = -1.0;
+    difference = -1.0;
     KorCgSurfaceJet jet1, jet2;
     Kor3dVector direction, unused;
     matching_eval(s1, t, jet1, direction);
@@ -206,7 +209,10 @@ bool compute_surface_matching(KorDMObject* obj1, KorDMObject* obj2, KorDMTopoCon
       if (g1 > tol1) tan_out = cur_out = tor_out = 1;
     }
     if (cur_out == 3 && KorGt_G2_deviation(c1, c2, 0) > tol2) cur_out = 2;
-    if (cur_out == 2 && KorGt_G2_deviation(jet1, jet2, direction, 0) > tol2) cur_out = tor_out = 1;
+    // Level 2 is decided after the loop against the largest curvature along
+    // the edge: a difference relative to the curvatures at one point is
+    // meaningless where the curvature across the edge changes sign (both
+    // sides nearly flat there, any difference a large fraction of them).
     if (tor_out == 3 && KorGt_G3_deviation(c1, c2, 0) > tol3) tor_out = 2;
     if (tor_out == 2 && KorGt_G3_deviation(jet1, jet2, direction, 0) > tol3) tor_out = 1;
     // The normal curvatures across the edge, compared after the loop with
@@ -217,24 +223,30 @@ bool compute_surface_matching(KorDMObject* obj1, KorDMObject* obj2, KorDMTopoCon
       const double k2 = matching_cross_curvature(jet2, n2, direction) * ((n1 % n2) < 0.0 ? -1.0 : 1.0);
       largest_curvature = std::max({largest_curvature, std::fabs(k1), std::fabs(k2)});
       curvature_difference = std::max(curvature_difference, std::fabs(k1 - k2));
+      difference = std::fabs(k1 - k2);
     }
     return true;
   };
   const auto at = [&](double k) { return s1.r0 + (s1.r1 - s1.r0) * k / (n - 1); };
   bool open = false;
-  for (int k = 0; k < n && !open; ++k) open = !compare(at(k), tangent[static_cast<std::size_t>(k)]);
-  // A tangent plane that turns away between two samples: the largest
-  // deviation is looked for between the neighbours of the largest sample.
-  if (!open && tan_out == 2) {
-    const auto worst = std::max_element(tangent.begin(), tangent.end());
-    const double k = static_cast<double>(worst - tangent.begin());
-    double g1 = 0.0;
-    for (int m = 1; m < 2 * kMatchingRefine && tan_out == 2; ++m) {
+  for (int k = 0; k < n && !open; ++k)
+    open = !compare(at(k), tangent[static_cast<std::size_t>(k)], curvature[static_cast<std::size_t>(k)]);
+  // A tangent plane that turns away, or a difference of curvatures that
+  // peaks, between two samples: the largest deviation is looked for between
+  // the neighbours of the largest sample.
+  const auto refine = [&](const std::vector<double>& figures, const auto& holds) {
+    const auto worst = std::max_element(figures.begin(), figures.end());
+    const double k = static_cast<double>(worst - figures.begin());
+    double g1 = 0.0, difference = 0.0;
+    for (int m = 1; m < 2 * kMatchingRefine && holds(); ++m) {
       const double f = k - 1.0 + static_cast<double>(m) / kMatchingRefine;
       if (f <= 0.0 || f >= n - 1 || f == k) continue;
-      if (!compare(at(f), g1)) break;
+      if (!compare(at(f), g1, difference)) return false;
     }
-  }
+    return true;
+  };
+  if (!open && tan_out == 2) open = !refine(tangent, [&] { return tan_out == 2; });
+  if (!open && cur_out >= 2) refine(curvature, [&] { return cur_out >= 2; });
   // Curvature continuity also means normal curvatures across the edge that
   // differ by at most tol2 of the largest one along it.
   if (cur_out >= 2 && largest_curvature > 1e-12 && curvature_difference > tol2 * largest_curvature)

@@ -191,9 +191,9 @@ struct PatchworkTWork : PatchworkTTopology {
     for (std::size_t k = 0; k < objects.size(); ++k) all.push_back(&surface(static_cast<int>(k)));
     return all;
   }
-  KorCgTestSeamFigures seam(std::size_t k) const {
+  KorCgTestSeamFigures seam(std::size_t k, int samples = 50) const {
     const KorCgTestSeam& s = w.seams[k];
-    return KorCgTest_measure_seam(surface(s.first.piece), s.first, surface(s.second.piece), s.second);
+    return KorCgTest_measure_seam(surface(s.first.piece), s.first, surface(s.second.piece), s.second, samples);
   }
   std::vector<KorCgTestSeamFigures> seams() const {
     std::vector<KorCgTestSeamFigures> all;
@@ -392,6 +392,16 @@ PatchworkTWorst patchwork_t_run(std::uint64_t first_seed, Make make, Check check
     // connect_all joins every pair of sides that meet, also a side that
     // meets part of a longer one.
     for (std::size_t k = 0; k < work.w.seams.size(); ++k) EXPECT_TRUE(work.joined(k)) << "seam " << k;
+    // Cut from one field, every seam is measured curvature continuous, also
+    // where the curvature across it changes sign along it.
+    for (std::size_t k = 0; k < work.w.seams.size(); ++k) {
+      KorDM::PosInfo pos = 0;
+      KorDM::TanInfo tan = 0;
+      KorDM::CurInfo cur = 0;
+      work.matching(k, pos, tan, cur);
+      EXPECT_TRUE(pos == 2 && tan == 2 && cur == 2)
+          << "seed " << seed << " seam " << k << ": fresh matching (" << pos << ", " << tan << ", " << cur << ")";
+    }
     if (plane) {
       EXPECT_TRUE(work.connect_plane());
       for (const KorCgTestSeamFigures& m : work.seams()) worst.take(worst.joined, m);
@@ -464,6 +474,20 @@ PatchworkTWorst patchwork_t_run(std::uint64_t first_seed, Make make, Check check
       work.matching(k, pos, tan, cur);
       ++worst.seams;
       if (pos != 2 || tan != 2 || cur != 2) ++worst.short_matching;
+      // A seam well within every target is measured so: the matching finds
+      // what it reaches. (A peak of the curvature difference narrower than
+      // the 50 points' spacing, next to a corner or a knot, is seen by the
+      // matching's search between its samples: measured densely here.)
+      const auto well_within = [](const KorCgTestSeamFigures& m) {
+        return m.gap <= 0.8 * kPatchworkGap && m.angle <= 0.8 * kPatchworkAngle &&
+               m.curvature <= 0.8 * kPatchworkCurvature;
+      };
+      if ((pos != 2 || tan != 2 || cur != 2) && well_within(after[k])) {
+        const KorCgTestSeamFigures dense = work.seam(k, 801);
+        EXPECT_FALSE(well_within(dense)) << "seed " << seed << " seam " << k << ": matching (" << pos << ", " << tan
+                                         << ", " << cur << ") on gap " << dense.gap << ", angle " << dense.angle
+                                         << ", curvature " << dense.curvature << " (801 points)";
+      }
       const bool beyond = (pos == 2 && after[k].gap > kPatchworkGap) ||
                           (tan == 2 && after[k].angle > kPatchworkAngle) ||
                           (cur == 2 && after[k].curvature > kPatchworkCurvature);
