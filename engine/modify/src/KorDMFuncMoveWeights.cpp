@@ -1457,10 +1457,8 @@ std::vector<std::vector<double>> continued_ring_fields(const std::vector<Continu
         const int from_left = continued_row_from(net, p.left, i, j);
         const std::size_t at = static_cast<std::size_t>(continued_direction(p.left) == 0 ? j : i);
         const bool near_left = from_left < kContinuedClearRows && at < rows[from_left].size();
-        const bool near_right = is_last && from_right < kContinuedClearRows;
-        const double kept = last.empty() ? 0.0 : last[static_cast<std::size_t>(j * nu + i)];
-        if (near_right)
-          w.push_back(kept);
+        if (is_last && from_right < kContinuedClearRows)
+          w.push_back(last[static_cast<std::size_t>(j * nu + i)]);
         else if (near_left)
           w.push_back(rows[from_left][at]);
         else

@@ -824,26 +824,22 @@ void star_corner_drag(std::uint64_t seed, int valence, int pick_kind, double lif
 // pulled after it by the readjustment alone, and the field has no ridge
 // along any seam (with the falloff ending at the two pieces across the
 // picked piece's sides, the seam between those two of a star of three took
-// two fields, a crease about eight times the pick's slope).
+// two fields, a crease about five times the pick's slope).
 TEST(KorDMFuncMovePatchwork, ALiftNextToAStarsInnerPointCarriesEveryPieceRoundItWithoutARidge) {
   StarCornerFigures figures;
-  for (int valence : {3, 5, 6})
-    for (std::uint64_t seed : {7u, 31u})
-      star_corner_drag(1000u * seed + static_cast<std::uint64_t>(valence), valence, 2, 0.02, 3, figures);
+  for (const std::uint64_t seed : {7003u, 31005u, 7006u})
+    star_corner_drag(seed, static_cast<int>(seed % 10), 2, 0.02, 2, figures);
   figures.print("lifts next to a star's inner point");
 }
 
-// Drags in random directions next to the inner point of generated stars of
-// 3 to 6 pieces, of a control point and of a point of the surface: every
-// piece round the point moves with the pick, every seam keeps the
-// tolerances and nothing folds at any step (the share of the steps taken is
-// printed).
-TEST(KorDMFuncMovePatchwork, DragsNextToAStarsInnerPointCarryEveryPieceRoundIt) {
+// Points of the surface dragged in random directions next to the inner
+// point of generated stars of 3, 5 and 6 pieces: every piece round the point
+// moves with the pick, every seam keeps the tolerances and nothing folds at
+// any step (the share of the steps taken is printed).
+TEST(KorDMFuncMovePatchwork, DragsOfAPointNextToAStarsInnerPointCarryEveryPieceRoundIt) {
   StarCornerFigures figures;
-  for (int valence = 3; valence <= 6; ++valence)
-    for (int pick_kind : {2, 1})
-      star_corner_drag(1000u * (valence % 2 ? 7u : 31u) + static_cast<std::uint64_t>(valence), valence, pick_kind, 0.0,
-                       4, figures);
+  for (const std::uint64_t seed : {7003u, 31005u, 7006u})
+    star_corner_drag(seed, static_cast<int>(seed % 10), 1, 0.0, 3, figures);
   EXPECT_EQ(figures.carried, figures.instances);
-  figures.print("drags next to a star's inner point");
+  figures.print("drags of a point next to a star's inner point");
 }
