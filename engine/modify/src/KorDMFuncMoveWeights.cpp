@@ -1533,11 +1533,17 @@ void KorDMFuncMove::continue_falloff(bool references) {
   // across both sides would carry the field on to surfaces that no move
   // reaches: the law of the direction whose side lies farther from the
   // range (and clear of the rows a match sets) ends at that corner instead,
-  // with value and slope 0, and that side does not continue. A range
-  // within the rows that a match up to curvature sets along both sides (and
-  // nearer to both than to the sides opposite) takes those rows of both
-  // instead (the field is flat across both sides at the corner), and the
-  // falloff goes on round the corner through every surface that meets there.
+  // with value and slope 0, and that side does not continue. At a corner
+  // of three surfaces (the neighbours across both sides share a side there),
+  // a range within the rows that a match up to curvature sets along both
+  // sides (and nearer to both than to the sides opposite) takes those rows
+  // of both instead (the field is flat across both sides at the corner), and
+  // the falloff goes on round the corner: the second neighbour carries the
+  // first one's field along their shared side, which took two fields
+  // otherwise. (Carried on so through the surfaces beyond the neighbours at
+  // a corner of five or six, the field left the guard more cut-back steps
+  // than the readjustment pulling those surfaces after the neighbours: on
+  // generated stars a share of 0.75 of the steps against 0.79.)
   bool ends[4] = {false, false, false, false};
   struct RingCorner {
     int side_u, side_v;
@@ -1556,7 +1562,7 @@ void KorDMFuncMove::continue_falloff(bool references) {
         const Kor3dPoint corner =
             surface->position(KorUVPar(side_u == 1 ? hi.u() : lo.u(), side_v == 2 ? hi.v() : lo.v()));
         std::vector<ContinuedRingPiece> ring = continued_ring(across[side_u], across[side_v], corner, candidates);
-        if (!ring.empty()) {
+        if (ring.size() == 2) {
           rings.push_back(RingCorner{side_u, side_v, std::move(ring)});
           continue;
         }

@@ -816,20 +816,20 @@ void star_corner_drag(std::uint64_t seed, int valence, int pick_kind, double lif
 
 }  // namespace
 
-// A control point next to the inner point of generated stars of 3, 5 and 6
+// A control point next to the inner point of generated stars of three
 // pieces (each piece its own degrees and knots) lifted a fiftieth of the
-// piece's size a step: the falloff goes round the point through every piece
-// that meets there, so the pieces that share only the point with the picked
-// one, or a side with its neighbour, move with the pick instead of being
-// pulled after it by the readjustment alone, and the field has no ridge
-// along any seam (with the falloff ending at the two pieces across the
-// picked piece's sides, the seam between those two of a star of three took
-// two fields, a crease about five times the pick's slope).
-TEST(KorDMFuncMovePatchwork, ALiftNextToAStarsInnerPointCarriesEveryPieceRoundItWithoutARidge) {
+// piece's size a step: the two pieces across the picked piece's sides share
+// a side at the point, and the falloff goes on round the point through
+// both, so the field has no ridge along any seam and the lift is followed
+// (with each of the two carrying the picked piece's field by itself, their
+// shared seam took two fields: a crease up to sixteen times the pick's
+// slope, and a share of 0.88 of the steps taken).
+TEST(KorDMFuncMovePatchwork, ALiftNextToTheInnerPointOfAStarOfThreeIsFollowedWithoutARidge) {
   StarCornerFigures figures;
-  for (const std::uint64_t seed : {7003u, 31005u, 7006u})
-    star_corner_drag(seed, static_cast<int>(seed % 10), 2, 0.02, 2, figures);
-  figures.print("lifts next to a star's inner point");
+  for (std::uint64_t seed = 1003; seed <= 6003; seed += 1000) star_corner_drag(seed, 3, 2, 0.02, 2, figures);
+  ASSERT_GT(figures.steps, 0);
+  EXPECT_GE(figures.followed / figures.steps, 0.9);
+  figures.print("lifts next to the inner point of a star of three");
 }
 
 // Points of the surface dragged in random directions next to the inner
