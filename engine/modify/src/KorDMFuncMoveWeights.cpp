@@ -1373,6 +1373,180 @@ void continued_rows_from_neighbour(const ContinuedAcross& n, const std::vector<d
   }
 }
 
+// How much nearer (over the normalised parameter) a point must lie to a
+// side than to the side opposite to count as next to it.
+constexpr double kContinuedNearer = 1e-6;
+
+// The rows across a side a net needs for its three rows next to the side
+// to follow a field through the map of the parameters: with fewer, those
+// rows span most of the net, and the field's second-order expansion
+// across the side would be carried over the whole of it.
+constexpr std::size_t kContinuedMappedRows = 7;
+
+// A surface around a corner of the picked surface that no one surface
+// closes (a star's inner point): its side shared with the surface before
+// it (`left`) and with the one after it (`right`), going round the corner
+// from the neighbour across one of the picked surface's sides there to the
+// neighbour across the other.
+struct ContinuedRingPiece {
+  KorDMObject* object = nullptr;
+  int left = -1, right = -1;
+  bool reversed = false;  // whether it runs the other way along `left` than the surface before along its `right`
+};
+
+// The side of a net other than `side` that meets it at its end nearer to
+// the point `corner`.
+int continued_corner_side(const KorCgSurface& net, int side, const Kor3dPoint& corner) {
+  const bool far =
+      continued_side_point(net, side, 1.0).distance(corner) < continued_side_point(net, side, 0.0).distance(corner);
+  if (side == 0 || side == 2) return far ? 1 : 3;
+  return far ? 2 : 0;
+}
+
+// The surfaces round the corner `corner` from `first` to `last` (both
+// included, in that order), each sharing a side that ends at the corner with
+// the one before; empty where the candidates do not close the ring.
+std::vector<ContinuedRingPiece> continued_ring(const ContinuedAcross& first, const ContinuedAcross& last,
+                                               const Kor3dPoint& corner, const std::vector<KorDMObject*>& candidates) {
+  constexpr std::size_t kLargestRing = 8;
+  std::vector<ContinuedRingPiece> ring;
+  ring.push_back(ContinuedRingPiece{first.object, first.side,
+                                    continued_corner_side(*continued_net(first.object), first.side, corner)});
+  while (ring.size() < kLargestRing) {
+    const KorCgControlPointSurface& net = *continued_net(ring.back().object);
+    ContinuedRingPiece next;
+    for (KorDMObject* object : candidates) {
+      if (std::any_of(ring.begin(), ring.end(), [object](const ContinuedRingPiece& p) { return p.object == object; }))
+        continue;
+      const KorCgControlPointSurface& other = *continued_net(object);
+      for (int side = 0; side < 4 && !next.object; ++side) {
+        bool reversed = false;
+        if (continued_sides_meet(net, ring.back().right, other, side, reversed))
+          next = ContinuedRingPiece{object, side, continued_corner_side(other, side, corner), reversed};
+      }
+      if (next.object) break;
+    }
+    if (!next.object) return {};
+    ring.push_back(next);
+    if (next.object == last.object) return next.right == last.side ? ring : std::vector<ContinuedRingPiece>();
+  }
+  return {};
+}
+
+// The weights (u fastest) of a net on its side `on`, counted from its side
+// `from` (the two meeting at a corner).
+std::vector<double> continued_side_row(const KorCgControlPointSurface& net, const std::vector<double>& w, int on,
+                                       int from) {
+  const int nu = static_cast<int>(net.n_control_points_u()), nv = static_cast<int>(net.n_control_points_v());
+  if (w.size() != static_cast<std::size_t>(nu * nv)) return {};
+  std::vector<double> out(static_cast<std::size_t>(continued_direction(from) == 0 ? nu : nv), 0.0);
+  for (int j = 0; j < nv; ++j)
+    for (int i = 0; i < nu; ++i)
+      if (continued_row_from(net, on, i, j) == 0)
+        out[static_cast<std::size_t>(continued_row_from(net, from, i, j))] = w[static_cast<std::size_t>(j * nu + i)];
+  return out;
+}
+
+// Each surface round a corner after the first refined along its side
+// shared with the surface before onto that surface's basis there (in turn,
+// so that the field carried round the corner meets along every side
+// exactly).
+void continued_refine_ring(const std::vector<ContinuedRingPiece>& ring) {
+  for (std::size_t k = 1; k < ring.size(); ++k)
+    continued_refine(ring[k].object, continued_direction(ring[k].right),
+                     continued_basis_from(*continued_net(ring[k - 1].object), ring[k - 1].left),
+                     continued_far_end(ring[k].right));
+}
+
+// The weights of the surfaces round a corner that no one surface closes,
+// after the first (whose weights `first` are given): each is the product
+// a(x) b(y) / c of a field along its side shared with the surface before
+// (a, that surface's weights along the side, refitted onto its basis there)
+// and one along its side shared with the surface after (b: for the last,
+// its own weights `last` along its side shared with the picked surface;
+// otherwise a again), c their common value at the corner. Where the
+// surfaces' fields are flat up to curvature across their sides at the
+// corner, each surface's is too, and the fields meet along every side
+// round the corner. The three rows next to the side shared with the
+// surface before carry its field through the map of the parameters across
+// the side (the pieces round a corner of other than four meet skewed: a
+// field flat across the side over the parameters would be creased there),
+// where the surface has the rows for it in both directions;
+// the last surface keeps its rows that a match up to curvature sets along
+// its side shared with the picked surface (both where the two meet at the
+// corner). Empty where that cannot be done.
+std::vector<std::vector<double>> continued_ring_fields(const std::vector<ContinuedRingPiece>& ring,
+                                                       const std::vector<double>& first,
+                                                       const std::vector<double>& last) {
+  std::vector<std::vector<double>> out;
+  const std::vector<double>* before = &first;
+  for (std::size_t k = 1; k < ring.size(); ++k) {
+    const ContinuedRingPiece& p = ring[k];
+    const ContinuedRingPiece& q = ring[k - 1];
+    const KorCgControlPointSurface& net = *continued_net(p.object);
+    const KorCgControlPointSurface& prev = *continued_net(q.object);
+    const std::vector<double> row = continued_side_row(prev, *before, q.right, q.left);
+    const KorSbQrtBSpline prev_basis = continued_basis_from(prev, q.left);
+    const KorSbQrtBSpline along_left = continued_basis_from(net, p.right);
+    const KorSbQrtBSpline along_right = continued_basis_from(net, p.left);
+    if (row.size() != prev_basis.n_coeff()) return {};
+    const std::vector<double> a = continued_refit(prev_basis, row, along_left, false);
+    const bool is_last = k + 1 == ring.size();
+    if (a.size() != along_left.n_coeff()) return {};
+    // Along the right side: the last surface's own weights there, otherwise
+    // a at the Greville abscissas of the basis there (it keeps a's rows next
+    // to the corner and neither rises nor turns where a does not).
+    std::vector<double> b;
+    if (is_last) {
+      b = continued_side_row(net, last, p.right, p.left);
+    } else {
+      std::vector<double> g;
+      if (!continued_greville(net, continued_direction(p.left), g)) return {};
+      if (continued_far_end(p.left)) std::reverse(g.begin(), g.end());
+      for (std::size_t m = 0; m < g.size(); ++m) {
+        const double r = continued_far_end(p.left) ? 1.0 - g[m] : g[m];
+        b.push_back(m < static_cast<std::size_t>(kContinuedClearRows) ? a[0] : continued_jet(along_left, a, r)[0]);
+      }
+    }
+    if (b.size() != along_right.n_coeff()) return {};
+    const double c = 0.5 * (a[0] + b[0]);
+    if (!(std::fabs(c) > 1e-9)) return {};
+    const int nu = static_cast<int>(net.n_control_points_u()), nv = static_cast<int>(net.n_control_points_v());
+    // The rows next to the left side through the map of the parameters; the
+    // side's own row is the surface before's there.
+    std::vector<double> rows[3];
+    rows[0].assign(static_cast<std::size_t>(continued_direction(p.left) == 0 ? nv : nu), 0.0);
+    for (int j = 0; j < nv; ++j)
+      for (int i = 0; i < nu; ++i)
+        if (continued_row_from(net, p.left, i, j) == 0)
+          rows[0][static_cast<std::size_t>(continued_direction(p.left) == 0 ? j : i)] =
+              a[static_cast<std::size_t>(continued_row_from(net, p.right, i, j))];
+    const std::vector<double>& source_w = *before;
+    if (std::min(along_right.n_coeff(), along_left.n_coeff()) < kContinuedMappedRows ||
+        !continued_rows_of(
+            prev, q.right, net, p.left, p.reversed,
+            [&](double r, double sign) { return continued_tensor_frame(prev, source_w, q.right, r, sign); }, rows))
+      for (std::vector<double>& row_k : rows) row_k.clear();
+    std::vector<double> w;
+    for (int j = 0; j < nv; ++j)
+      for (int i = 0; i < nu; ++i) {
+        const int from_right = continued_row_from(net, p.right, i, j);
+        const int from_left = continued_row_from(net, p.left, i, j);
+        const std::size_t at = static_cast<std::size_t>(continued_direction(p.left) == 0 ? j : i);
+        const bool near_left = from_left < kContinuedClearRows && at < rows[from_left].size();
+        if (is_last && from_right < kContinuedClearRows)
+          w.push_back(last[static_cast<std::size_t>(j * nu + i)]);
+        else if (near_left)
+          w.push_back(rows[from_left][at]);
+        else
+          w.push_back(a[static_cast<std::size_t>(from_right)] * b[static_cast<std::size_t>(from_left)] / c);
+      }
+    out.push_back(std::move(w));
+    before = &out.back();
+  }
+  return out;
+}
+
 }  // namespace
 
 void KorDMFuncMove::continue_falloff(bool references) {
@@ -1436,13 +1610,40 @@ void KorDMFuncMove::continue_falloff(bool references) {
   // across both sides would carry the field on to surfaces that no move
   // reaches: the law of the direction whose side lies farther from the
   // range (and clear of the rows a match sets) ends at that corner instead,
-  // with value and slope 0, and that side does not continue.
+  // with value and slope 0, and that side does not continue. At a corner
+  // of three surfaces (the neighbours across both sides share a side there),
+  // a range within the rows that a match up to curvature sets along both
+  // sides (and nearer to both than to the sides opposite) takes those rows
+  // of both instead (the field is flat across both sides at the corner), and
+  // the falloff goes on round the corner: the second neighbour carries the
+  // first one's field along their shared side, which took two fields
+  // otherwise. (Carried on so through the surfaces beyond the neighbours at
+  // a corner of five or six, the field left the guard more cut-back steps
+  // than the readjustment pulling those surfaces after the neighbours: on
+  // generated stars a share of 0.75 of the steps against 0.79.)
   bool ends[4] = {false, false, false, false};
+  struct RingCorner {
+    int side_u, side_v;
+    std::vector<ContinuedRingPiece> ring;
+  };
+  std::vector<RingCorner> rings;
+  const KorUVPar lo = surface->uv_min(), hi = surface->uv_max();
   for (int side_u : {1, 3})
     for (int side_v : {0, 2}) {
       if (!across[side_u].object || !across[side_v].object ||
           continued_diagonal(across[side_u], across[side_v], candidates, [](KorDMObject*) { return false; }).object)
         continue;
+      if (rows_to[side_u] >= 1 && rows_to[side_v] >= 1 && rows_to[side_u] < kContinuedClearRows &&
+          rows_to[side_v] < kContinuedClearRows && rows_to[side_u] < rows_to[(side_u + 2) % 4] &&
+          rows_to[side_v] < rows_to[(side_v + 2) % 4]) {
+        const Kor3dPoint corner =
+            surface->position(KorUVPar(side_u == 1 ? hi.u() : lo.u(), side_v == 2 ? hi.v() : lo.v()));
+        std::vector<ContinuedRingPiece> ring = continued_ring(across[side_u], across[side_v], corner, candidates);
+        if (ring.size() == 2) {
+          rings.push_back(RingCorner{side_u, side_v, std::move(ring)});
+          continue;
+        }
+      }
       const int farther = rows_to[side_u] >= rows_to[side_v] ? side_u : side_v;
       if (rows_to[farther] >= kContinuedClearRows) ends[farther] = true;
       // A range on a side next to such a corner or at the corner itself
@@ -1492,9 +1693,14 @@ void KorDMFuncMove::continue_falloff(bool references) {
   double picked_range[2][2] = {{gu[au], gu[bu]}, {gv[av], gv[bv]}};
   // A range on a shared side takes the rows a match up to curvature sets
   // along it (as the border widening by the match level does): the field is
-  // flat across the side, the neighbour's mirror rows move fully too.
+  // flat across the side, the neighbour's mirror rows move fully too. So
+  // does a range next to a corner the falloff goes round, along both sides.
+  auto at_ring = [&](int side) {
+    return std::any_of(rings.begin(), rings.end(),
+                       [side](const RingCorner& r) { return r.side_u == side || r.side_v == side; });
+  };
   for (int side = 0; side < 4; ++side) {
-    if (rows_to[side] >= 1) continue;
+    if (rows_to[side] >= 1 && !at_ring(side)) continue;
     const int dir = continued_direction(side);
     const std::vector<double>& g = dir == 0 ? gu : gv;
     const int n = dir == 0 ? nu : nv;
@@ -1602,6 +1808,7 @@ void KorDMFuncMove::continue_falloff(bool references) {
   // A neighbour across a side: its distance from the side runs on the
   // picked surface's law across it, its place along the side is the picked
   // surface's parameter along it.
+  for (const RingCorner& r : rings) continued_refine_ring(r.ring);
   for (int side = 0; side < 4; ++side) {
     const ContinuedAcross& a = across[side];
     if (!a.object) continue;
@@ -1657,6 +1864,45 @@ void KorDMFuncMove::continue_falloff(bool references) {
       if (at < along_weights.size()) return across_weight * along_weights[at];
       return across_weight * weight_across(along_dir, along);
     });
+  }
+  // Round a corner that no one surface closes, every surface that meets
+  // there carries the field of the one before it on (the last, next to the
+  // picked surface again, takes its new weights instead of those it had).
+  for (const RingCorner& r : rings) {
+    auto weights_of = [&](KorDMObject* object) {
+      const auto it = std::find_if(given.begin(), given.end(), [&](const auto& g) { return g.first == object; });
+      return it == given.end() ? std::vector<double>() : it->second;
+    };
+    const std::vector<std::vector<double>> fields =
+        continued_ring_fields(r.ring, weights_of(r.ring.front().object), weights_of(r.ring.back().object));
+    if (fields.size() + 1 != r.ring.size()) continue;
+    for (std::size_t k = 1; k < r.ring.size(); ++k) {
+      KorDMObject* object = r.ring[k].object;
+      const std::vector<double>& w = fields[k - 1];
+      const int ring_nu = static_cast<int>(continued_net(object)->n_control_points_u());
+      auto weight_at = [&](const std::vector<double>&, const std::vector<double>&, int i, int j) {
+        return w[static_cast<std::size_t>(j * ring_nu + i)];
+      };
+      if (k + 1 < r.ring.size()) {
+        add_move(object, weight_at);
+        continue;
+      }
+      const KorCgControlPointSurface& net = *continued_net(object);
+      KorDMPar* none = nullptr;
+      auto* move = new KorDMMoveKP(object, none);
+      for (int j = 0; j < static_cast<int>(net.n_control_points_v()); ++j)
+        for (int i = 0; i < ring_nu; ++i)
+          add_kp_mod(net, new KorDMSurfaceKP(i, j), weight_at({}, {}, i, j), 0, 0, move);
+      KorRCPtr<KorDMMove>** slot = data_->modified_infos->find(object);
+      if (!slot) {
+        delete move;
+        continue;
+      }
+      delete *slot;
+      *slot = new KorRCPtr<KorDMMove>(move);
+      for (auto& g : given)
+        if (g.first == object) g.second = w;
+    }
   }
   // The neighbour diagonally across a corner between two continued sides:
   // the one surface that shares a side with both neighbours there.
@@ -1787,11 +2033,44 @@ void KorDMFuncMove::continue_point_falloff() {
   // neighbours across both sides would carry the field on to surfaces no
   // move reaches (or onto each other), and the picked surface's own laws do
   // not end there; the falloff does not continue, except across a side the
-  // point lies on (the other side there keeps the picked surface's laws).
+  // point lies on (the other side there keeps the picked surface's laws),
+  // or round the corner for a point next to it (within the rows that a
+  // match up to curvature sets along both sides, closer to each than its
+  // fourth row, and nearer to both than to the sides opposite): every
+  // surface that meets at the corner carries the field on from the one
+  // before, the two across the picked surface's sides following its field
+  // through the map of the parameters. (Flattening the picked surface's
+  // law at the corner, as key-point ranges are there, left the guard several
+  // times the cut-back steps on generated stars.)
+  std::vector<double> greville[2];
+  if (!continued_greville(*surface, 0, greville[0]) || !continued_greville(*surface, 1, greville[1])) return;
+  const double at_r[2] = {(at.u() - lo.u()) / (hi.u() - lo.u()), (at.v() - lo.v()) / (hi.v() - lo.v())};
+  auto near_side = [&](int side) {
+    const int dir = continued_direction(side);
+    const std::vector<double>& g = greville[dir];
+    if (g.size() < static_cast<std::size_t>(kContinuedClearRows) + 1) return false;
+    const double half = 0.5 - kContinuedNearer;
+    return continued_far_end(side) ? 1.0 - at_r[dir] < std::min(half, 1.0 - g[g.size() - 1 - kContinuedClearRows])
+                                   : at_r[dir] < std::min(half, g[static_cast<std::size_t>(kContinuedClearRows)]);
+  };
+  struct RingCorner {
+    int side_u, side_v;
+    std::vector<ContinuedRingPiece> ring;
+  };
+  std::vector<RingCorner> rings;
   for (int side_u : {1, 3})
     for (int side_v : {0, 2})
       if (across[side_u].object && across[side_v].object &&
           !continued_diagonal(across[side_u], across[side_v], candidates, [](KorDMObject*) { return false; }).object) {
+        if (!on_side && near_side(side_u) && near_side(side_v)) {
+          const Kor3dPoint corner =
+              surface->position(KorUVPar(side_u == 1 ? hi.u() : lo.u(), side_v == 2 ? hi.v() : lo.v()));
+          std::vector<ContinuedRingPiece> ring = continued_ring(across[side_u], across[side_v], corner, candidates);
+          if (!ring.empty()) {
+            rings.push_back(RingCorner{side_u, side_v, std::move(ring)});
+            continue;
+          }
+        }
         if (on[side_u] == on[side_v]) return;
         across[on[side_u] ? side_v : side_u] = ContinuedAcross();
       }
@@ -1809,6 +2088,8 @@ void KorDMFuncMove::continue_point_falloff() {
       for (std::size_t k = 1; k < 3; ++k)
         coefficients[dir][continued_far_end(side) ? m - 1 - k : k] = coefficients[dir][end];
     }
+  }
+  if (on_side) {
     KorDMPar* own = data_->pick_ref->parameter();
     auto* move = new KorDMMoveKP(picked, own);
     delete own;
@@ -1902,6 +2183,7 @@ void KorDMFuncMove::continue_point_falloff() {
     std::vector<double> weights;  // per control point, u fastest
   };
   std::vector<Planned> planned;
+  for (const RingCorner& r : rings) continued_refine_ring(r.ring);
   for (int side = 0; side < 4; ++side) {
     const ContinuedAcross& a = across[side];
     if (!a.object) continue;
@@ -1918,7 +2200,9 @@ void KorDMFuncMove::continue_point_falloff() {
     // keep the match over the normalised parameters: there the map left
     // more steps to the guard and folded a neighbour once in 600 drags.)
     std::vector<double> rows[3];
-    if (!on_side || !continued_point_rows(a, side, net, rows))
+    const bool at_ring = std::any_of(rings.begin(), rings.end(),
+                                     [side](const RingCorner& r) { return r.side_u == side || r.side_v == side; });
+    if (!(on_side || at_ring) || !continued_point_rows(a, side, net, rows))
       for (std::vector<double>& r : rows) r.clear();
     Planned p{a.object, {}};
     const int nu = static_cast<int>(net.n_control_points_u()), nv = static_cast<int>(net.n_control_points_v());
@@ -1932,6 +2216,24 @@ void KorDMFuncMove::continue_point_falloff() {
           p.weights.push_back(factor[static_cast<std::size_t>(row)] * along[at]);
       }
     planned.push_back(std::move(p));
+  }
+  // Round a corner that no one surface closes, every surface that meets
+  // there carries the field of the one before it on (the last, next to the
+  // picked surface again, takes its new weights instead of those it had).
+  for (const RingCorner& r : rings) {
+    auto weights_of = [&](KorDMObject* object) -> std::vector<double>* {
+      const auto it =
+          std::find_if(planned.begin(), planned.end(), [object](const Planned& p) { return p.object == object; });
+      return it == planned.end() ? nullptr : &it->weights;
+    };
+    std::vector<double>* first = weights_of(r.ring.front().object);
+    std::vector<double>* last = weights_of(r.ring.back().object);
+    if (!first || !last) return;
+    std::vector<std::vector<double>> fields = continued_ring_fields(r.ring, *first, *last);
+    if (fields.size() + 1 != r.ring.size()) return;
+    *last = std::move(fields.back());
+    for (std::size_t k = 1; k + 1 < r.ring.size(); ++k)
+      planned.push_back(Planned{r.ring[k].object, std::move(fields[k - 1])});
   }
   // The neighbour diagonally across a corner between two continued sides.
   for (int side_u : {1, 3})

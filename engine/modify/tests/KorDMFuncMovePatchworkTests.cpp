@@ -880,6 +880,86 @@ void corner_pick_drag(std::uint64_t seed, int pick_kind, int steps, double reach
 
 }  // namespace
 
+namespace {
+
+// Figures of drags next to a star's inner point.
+struct StarCornerFigures {
+  int instances = 0, steps = 0, whole = 0, carried = 0;
+  double followed = 0.0, ridge = 0.0;
+  void print(const char* name) const {
+    std::printf("%s: instances %d (all pieces carried %d) steps %d (whole %d) mean share taken %.2f worst ridge %.3f\n",
+                name, instances, carried, steps, whole, steps ? followed / steps : 1.0, ridge);
+  }
+};
+
+// A drag next to the inner point of a generated star of `valence` pieces:
+// a control point of piece 0 in the second row from both of its sides there
+// (pick kind 2) or a point of it as near (kind 1). With `lift` the pick is
+// lifted by that share of the piece's size a step, and the field the drag
+// moves the pieces by has one slope across every seam on the steps taken
+// whole (no ridge); otherwise it is dragged `steps` steps in random
+// directions by up to a tenth of the piece's size. Every piece round the
+// point moves with the pick (the falloff goes on round the corner, not only
+// into the two pieces across the picked piece's sides); every seam keeps the
+// tolerances, nothing folds, and undo restores every surface bit for bit.
+void star_corner_drag(std::uint64_t seed, int valence, int pick_kind, double lift, int steps,
+                      StarCornerFigures& figures) {
+  KorAssertionRecorder recorder;
+  PatchworkSession s(KorCgTest_make_star_patchwork(seed, valence, false), 1, 1);
+  SCOPED_TRACE(s.generated.text + " pick kind " + std::to_string(pick_kind));
+  const std::vector<Kor3dPoint> before = s.control_points();
+  const GeneratedPick pick = generated_pick(s, true, 1);
+  const KorCgSplineSurface& picked = *s.surface(pick.piece);
+  const int nu = picked.n_control_points_u(), nv = picked.n_control_points_v();
+  const int ci = std::clamp(static_cast<int>(std::lround(pick.uv.u() * (nu - 1))), 1, nu - 2);
+  const int cj = std::clamp(static_cast<int>(std::lround(pick.uv.v() * (nv - 1))), 1, nv - 2);
+  const Kor3dPoint at = pick_kind == 2 ? picked.control_point(ci, cj) : picked.position(pick.uv);
+  const auto start = patch_copies(s);
+  ASSERT_TRUE(s.cache.open_step(2));
+  ASSERT_TRUE(s.start(pick.piece, at, pick_kind));
+  ++figures.instances;
+  int left_out = -1;
+  for (int k = 0; k < valence; ++k)
+    if (k != pick.piece && s.function.continued_neighbours().find(s.pieces[static_cast<std::size_t>(k)]) < 0)
+      left_out = k;
+  EXPECT_LT(left_out, 0) << "piece " << left_out << " does not move with the pick";
+  if (left_out < 0) ++figures.carried;
+  std::vector<Kor3dVector> normals;
+  patch_fold_figures(s, normals);
+  std::mt19937 rng(static_cast<std::uint32_t>(seed * 7919u + 31u));
+  std::uniform_real_distribution<double> any(-1.0, 1.0);
+  Kor3dPoint target = at;
+  for (int step = 1; step <= steps; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    Kor3dVector drag(0.0, 0.0, lift * s.generated.size);
+    if (!(lift > 0.0)) {
+      drag = Kor3dVector(any(rng), any(rng), any(rng));
+      drag = drag.normalized() * (0.1 * s.generated.size * std::fabs(any(rng)));
+    }
+    target = target + drag;
+    s.function.set_move_dynamic_doit(target);
+    ASSERT_TRUE(s.modifier.apply_dynamic_function_doit(s.output));
+    ++figures.steps;
+    figures.followed += s.function.last_step_fraction();
+    const EdgeFigures f = patch_worst_seams(s);
+    EXPECT_LE(f.gap, kPatchDistance);
+    EXPECT_LE(f.angle, kPatchAngle);
+    EXPECT_LE(f.ratio, kPatchRatio);
+    EXPECT_GT(patch_fold_figures(s, normals).least_orientation, 0.0);
+    if (!(lift > 0.0) || s.function.last_step_fraction() < 1.0) continue;
+    ++figures.whole;
+    const double moved =
+        (s.surface(pick.piece)->position(pick.uv) - start[static_cast<std::size_t>(pick.piece)]->position(pick.uv))
+            .length();
+    const SeamRidgeFigures r = patch_seam_ridge(s, start, Kor3dVector(0.0, 0.0, 1.0), moved);
+    EXPECT_LE(r.ridge, 0.5) << "seam " << r.seam << " at " << r.where;
+    figures.ridge = std::max(figures.ridge, r.ridge);
+  }
+  end_drag_and_expect_undo(s, before);
+}
+
+}  // namespace
+
 // Picks exactly at the corner where the four pieces of a generated 2 x 2
 // grid meet (the pieces with their own degrees and knots): the control point
 // every piece there has, or the corner point of a surface, dragged five steps
@@ -900,4 +980,32 @@ TEST(KorDMFuncMovePatchwork, APickExactlyAtTheCornerOfFourPiecesIsFollowedWithTh
       "%.2f of a step | gap %.2e angle %.2e curvature %.3f\n",
       figures.instances, figures.steps, figures.whole, figures.followed / figures.steps, figures.least, figures.drift,
       figures.worst.gap, figures.worst.angle, figures.worst.ratio);
+}
+
+// A control point next to the inner point of generated stars of three
+// pieces (each piece its own degrees and knots) lifted a fiftieth of the
+// piece's size a step: the two pieces across the picked piece's sides share
+// a side at the point, and the falloff goes on round the point through
+// both, so the field has no ridge along any seam and the lift is followed
+// (with each of the two carrying the picked piece's field by itself, their
+// shared seam took two fields: a crease up to sixteen times the pick's
+// slope, and a share of 0.88 of the steps taken).
+TEST(KorDMFuncMovePatchwork, ALiftNextToTheInnerPointOfAStarOfThreeIsFollowedWithoutARidge) {
+  StarCornerFigures figures;
+  for (std::uint64_t seed = 1003; seed <= 6003; seed += 1000) star_corner_drag(seed, 3, 2, 0.02, 2, figures);
+  ASSERT_GT(figures.steps, 0);
+  EXPECT_GE(figures.followed / figures.steps, 0.9);
+  figures.print("lifts next to the inner point of a star of three");
+}
+
+// Points of the surface dragged in random directions next to the inner
+// point of generated stars of 3, 5 and 6 pieces: every piece round the point
+// moves with the pick, every seam keeps the tolerances and nothing folds at
+// any step (the share of the steps taken is printed).
+TEST(KorDMFuncMovePatchwork, DragsOfAPointNextToAStarsInnerPointCarryEveryPieceRoundIt) {
+  StarCornerFigures figures;
+  for (const std::uint64_t seed : {7003u, 31005u, 7006u})
+    star_corner_drag(seed, static_cast<int>(seed % 10), 1, 0.0, 3, figures);
+  EXPECT_EQ(figures.carried, figures.instances);
+  figures.print("drags of a point next to a star's inner point");
 }
