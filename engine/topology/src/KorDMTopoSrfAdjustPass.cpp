@@ -28,6 +28,13 @@ constexpr int kCornerFoldGrid = 24;
 // levels are measured again at this many points per sample of their record.
 constexpr double kGuardDenseFrom = 0.5;
 constexpr std::size_t kGuardDenseSamples = 6;
+// A pass that answers true reports the edges it leaves measured (densely)
+// above this share of a level, not only those above the level: its measure
+// (points evenly along the record's parameters, closest points on the other
+// side, each side's curvature across its own side) and one from closest
+// points of another spacing differ by up to a tenth of a figure near the
+// levels, so that an edge it measures just within can lie just beyond.
+constexpr double kGuardReportFrom = 0.85;
 // Gauss-Newton rounds of the closing step over the drawn-in neighbours.
 constexpr int kNetworkRounds = 5;
 // The factor on the nets' smoothing of a solve tried again after it folded a
@@ -486,11 +493,11 @@ struct PassGuard {
     last = now;
     return last;
   }
-  // The edges off their levels and the largest figure when the edges within
-  // half of their levels at the usual samples are measured again at `density`
-  // times the record's samples (a narrow peak of the curvature difference
-  // next to a breakpoint can lie between the usual ones).
-  std::pair<int, double> dense_off(std::size_t density) {
+  // The edges measured above `above` of a level and the largest figure when
+  // the edges within half of their levels at the usual samples are measured
+  // again at `density` times the record's samples (a narrow peak of the
+  // curvature difference next to a breakpoint can lie between the usual ones).
+  std::pair<int, double> dense_off(std::size_t density, double above = 1.0) {
     (void)score();
     int off = 0;
     double largest = 0.0;
@@ -499,7 +506,7 @@ struct PassGuard {
       const double m = std::max({f.gap, f.angle, f.curvature});
       if (m > kGuardDenseFrom && m <= 1.0 && !f.turned) f = guard_measure(edges[k], gap_tol, angle_tol, density);
       const double dense = std::max({f.gap, f.angle, f.curvature});
-      if (dense > 1.0 || f.turned) ++off;
+      if (dense > above || f.turned) ++off;
       largest = std::max(largest, dense);
     }
     return {off, largest};
@@ -825,16 +832,17 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
   std::vector<GuardSurface*> offenders = guard.offenders(reached);
   if (offenders.empty()) {
     if (corners) {
-      // No edge worse than before, but where an edge stays off its levels the
-      // shortfall is reported, never silent.
-      const std::pair<int, double> now = guard.dense_off(kGuardDenseSamples);
+      // No edge worse than before, but where an edge stays off its levels (or
+      // so near them that another measure can find it beyond) the shortfall
+      // is reported, never silent.
+      const std::pair<int, double> now = guard.dense_off(kGuardDenseSamples, kGuardReportFrom);
       if (now.first > 0) {
         qrt_soft_assertion(kSrfConnectSource, kAtPassLevelsShort);
         char text[256];
         std::snprintf(text, sizeof text,
-                      "surface pass: %d edge(s) stay off the levels their records ask for (no worse than before); "
-                      "worst %.3g of the tolerance\n",
-                      now.first, now.second);
+                      "surface pass: %d edge(s) stay off or within %.0f %% of the levels their records ask for (no "
+                      "worse than before); worst %.3g of the tolerance\n",
+                      now.first, 100.0 * (1.0 - kGuardReportFrom), now.second);
         trace(text);
       }
       return result;

@@ -429,10 +429,8 @@ PatchworkTWorst patchwork_t_run(std::uint64_t first_seed, Make make, Check check
                   << recorder.count_of("kordmtoposrf", 3410) << " undone " << recorder.count_of("kordmtoposrf", 3411)
                   << " corners " << recorder.count_of("kordmtoposrf", 3415) << " short "
                   << recorder.count_of("kordmtoposrf", 3416) << "\n";
-      // A pass that answers true with a seam clearly off its targets says so
-      // (the pass's own measure and this one differ a little at the limits).
-      if (done &&
-          (a.gap > 1.5 * kPatchworkGap || a.angle > 1.5 * kPatchworkAngle || a.curvature > 1.5 * kPatchworkCurvature)) {
+      // A pass that answers true with a seam off its targets says so.
+      if (done && (a.gap > kPatchworkGap || a.angle > kPatchworkAngle || a.curvature > kPatchworkCurvature)) {
         EXPECT_GT(recorder.count_of("kordmtoposrf", 3416), 0u)
             << "seed " << seed << " seam " << k << " left off silently: gap " << a.gap << ", angle " << a.angle
             << ", curvature " << a.curvature;
