@@ -28,13 +28,13 @@ constexpr int kCornerFoldGrid = 24;
 // levels are measured again at this many points per sample of their record.
 constexpr double kGuardDenseFrom = 0.5;
 constexpr std::size_t kGuardDenseSamples = 6;
-// A pass that answers true reports the edges it leaves measured (densely)
-// above this share of a level, not only those above the level: its measure
-// (points evenly along the record's parameters, closest points on the other
-// side, each side's curvature across its own side) and one from closest
-// points of another spacing differ by up to a tenth of a figure near the
-// levels, so that an edge it measures just within can lie just beyond.
-constexpr double kGuardReportFrom = 0.85;
+// A pass that answers true reports the edges it leaves measured (with a
+// search of their peaks) above this share of a level, not only those above
+// the level: its measure (points along the record's parameters, closest
+// points on the other side, each side's curvature across its own side) and
+// one from closest points of another spacing still differ by a few hundredths
+// of a figure near the levels.
+constexpr double kGuardReportFrom = 0.9;
 // Gauss-Newton rounds of the closing step over the drawn-in neighbours.
 constexpr int kNetworkRounds = 5;
 // The factor on the nets' smoothing of a solve tried again after it folded a
@@ -231,7 +231,24 @@ GuardFigures guard_measure_plane(const GuardEdge& e, double gap_tol, double angl
   return f;
 }
 
-GuardFigures guard_measure(const GuardEdge& e, double gap_tol, double angle_tol, std::size_t density = 2) {
+// The breakpoints of a spline surface's basis along side `side` between the
+// side's parameters a and b, as shares of the way from a to b.
+void guard_side_breaks(const KorCgSurface& s, KorDM::SrfEdgeInfo side, double a, double b, std::vector<double>& ts) {
+  const auto* spline = dynamic_cast<const KorCgSplineSurface*>(&s);
+  if (!spline || !(std::fabs(b - a) > 0.0)) return;
+  const KorSbQrtBSpline& basis = (side == 1 || side == 3) ? spline->basis_u() : spline->basis_v();
+  for (std::size_t k = 0; k < basis.n_knots(); ++k) {
+    const double t = (basis.knots()[k] - a) / (b - a);
+    if (t > 0.0 && t < 1.0 && (ts.empty() || ts.back() != t)) ts.push_back(t);
+  }
+}
+
+// `peaks`: besides the evenly spaced points, both sides' breakpoints along
+// the edge (approached from either side, where a figure can jump) and points
+// between the neighbours of each figure's largest sample (a narrow peak of
+// the angle or curvature difference lies between evenly spaced points).
+GuardFigures guard_measure(const GuardEdge& e, double gap_tol, double angle_tol, std::size_t density = 2,
+                           bool peaks = false) {
   if (e.plane) return guard_measure_plane(e, gap_tol, angle_tol);
   GuardFigures f;
   const KorArray<KorDMSrfContSingleData*>& samples = e.record->data.samples;
@@ -247,8 +264,10 @@ GuardFigures guard_measure(const GuardEdge& e, double gap_tol, double angle_tol,
   const KorDM::SrfEdgeInfo side1 = e.record->srf_edge_info1, side2 = e.record->srf_edge_info2;
   const GuardSideJets jets1(*e.s1, side1, (side1 == 1 || side1 == 3) ? s1.v() : s1.u());
   const GuardSideJets jets2(*e.s2, side2, (side2 == 1 || side2 == 3) ? s2.v() : s2.u());
-  for (std::size_t m = 0; m < count; ++m) {
-    const double t = static_cast<double>(m) / static_cast<double>(count - 1);
+  // The figures at share t of the edge, and the share of each figure's
+  // largest value so far.
+  double worst_t[3] = {0.0, 0.0, 0.0};
+  const auto at = [&](double t) {
     const KorDMSrfContSingleData* a = samples[std::min(n - 1, static_cast<std::size_t>(t * static_cast<double>(n)))];
     const KorUVPar uv1(s1.u() + t * (e1.u() - s1.u()), s1.v() + t * (e1.v() - s1.v()));
     KorUVPar uv2(s2.u() + t * (e2.u() - s2.u()), s2.v() + t * (e2.v() - s2.v()));
@@ -261,19 +280,43 @@ GuardFigures guard_measure(const GuardEdge& e, double gap_tol, double angle_tol,
       // A collapsed normal is as bad as it gets.
       f.angle = std::max(f.angle, M_PI / angle_tol);
       f.turned = true;
-      continue;
+      return;
     }
     // The gap across the edge: the along-edge part of the difference is the
     // sides' different speeds, not a gap.
     const Kor3dVector d = p2.p - p1.p;
-    f.gap = std::max(f.gap, (d - p1.t * (d % p1.t)).length() / gap_tol);
+    const double gap = (d - p1.t * (d % p1.t)).length() / gap_tol;
+    if (gap > f.gap) worst_t[0] = t;
+    f.gap = std::max(f.gap, gap);
     const double required = std::atan2(std::fabs(a->sin_angle), a->cos_angle);
     const double angle = std::acos(std::clamp(p1.n % p2.n, -1.0, 1.0));
+    if (std::fabs(angle - required) / angle_tol > f.angle) worst_t[1] = t;
     f.angle = std::max(f.angle, std::fabs(angle - required) / angle_tol);
     if (std::fabs(angle - required) > 0.5 * M_PI) f.turned = true;
     const double k2 = (p1.n % p2.n) < 0.0 ? -p2.k : p2.k;
     largest = std::max({largest, std::fabs(p1.k), std::fabs(k2)});
+    if (std::fabs(p1.k - k2) > difference) worst_t[2] = t;
     difference = std::max(difference, std::fabs(p1.k - k2));
+  };
+  for (std::size_t m = 0; m < count; ++m) at(static_cast<double>(m) / static_cast<double>(count - 1));
+  if (peaks) {
+    std::vector<double> breaks;
+    guard_side_breaks(*e.s1, side1, (side1 == 1 || side1 == 3) ? s1.u() : s1.v(),
+                      (side1 == 1 || side1 == 3) ? e1.u() : e1.v(), breaks);
+    guard_side_breaks(*e.s2, side2, (side2 == 1 || side2 == 3) ? s2.u() : s2.v(),
+                      (side2 == 1 || side2 == 3) ? e2.u() : e2.v(), breaks);
+    constexpr double kNear = 1e-7;
+    for (const double t : breaks) {
+      at(std::max(0.0, t - kNear));
+      at(std::min(1.0, t + kNear));
+    }
+    const double step = 1.0 / static_cast<double>(count - 1);
+    constexpr int kPeakPoints = 16;
+    for (const double centre : {worst_t[0], worst_t[1], worst_t[2]})
+      for (int k = 1; k < kPeakPoints; ++k) {
+        const double t = centre - step + 2.0 * step * k / kPeakPoints;
+        if (t > 0.0 && t < 1.0) at(t);
+      }
   }
   if (largest > 1e-9) f.curvature = difference / largest / kGuardCurvature;
   // Only the levels the record asks for are held to: an edge joined for
@@ -493,10 +536,12 @@ struct PassGuard {
     last = now;
     return last;
   }
-  // The edges measured above `above` of a level and the largest figure when
-  // the edges within half of their levels at the usual samples are measured
-  // again at `density` times the record's samples (a narrow peak of the
-  // curvature difference next to a breakpoint can lie between the usual ones).
+  // The edges measured above `above` of a level and the largest figure, every
+  // edge within its levels at the usual samples measured again with a search
+  // of its peaks (at its breakpoints and next to its largest samples), those
+  // within more than half of their levels at `density` times the record's
+  // samples (a narrow peak of the angle or curvature difference next to a
+  // breakpoint can lie between the usual ones, far above them).
   std::pair<int, double> dense_off(std::size_t density, double above = 1.0) {
     (void)score();
     int off = 0;
@@ -504,7 +549,8 @@ struct PassGuard {
     for (std::size_t k = 0; k < edges.size(); ++k) {
       GuardFigures f = figures[k];
       const double m = std::max({f.gap, f.angle, f.curvature});
-      if (m > kGuardDenseFrom && m <= 1.0 && !f.turned) f = guard_measure(edges[k], gap_tol, angle_tol, density);
+      if (m <= 1.0 && !f.turned)
+        f = guard_measure(edges[k], gap_tol, angle_tol, m > kGuardDenseFrom ? density : 2, true);
       const double dense = std::max({f.gap, f.angle, f.curvature});
       if (dense > above || f.turned) ++off;
       largest = std::max(largest, dense);
@@ -834,7 +880,7 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
     if (corners) {
       // No edge worse than before, but where an edge stays off its levels (or
       // so near them that another measure can find it beyond) the shortfall
-      // is reported, never silent.
+      // is reported, never silent: every edge measured again for its peaks.
       const std::pair<int, double> now = guard.dense_off(kGuardDenseSamples, kGuardReportFrom);
       if (now.first > 0) {
         qrt_soft_assertion(kSrfConnectSource, kAtPassLevelsShort);
