@@ -49,6 +49,11 @@ constexpr int kFinerRounds = 4;
 struct GuardFigures {
   double gap = 0.0, angle = 0.0, curvature = 0.0;
   bool turned = false;  // the sides' normals more than a right angle off the required angle somewhere
+  // Where along the edge (shares of it) the gap, angle and curvature
+  // difference were largest, and the largest curvature and difference
+  // themselves (for a search of the peaks that starts from these figures).
+  double at_gap = 0.0, at_angle = 0.0, at_curvature = 0.0;
+  double largest_curvature = 0.0, curvature_difference = 0.0;
 };
 
 struct GuardEdge {
@@ -247,12 +252,19 @@ void guard_side_breaks(const KorCgSurface& s, KorDM::SrfEdgeInfo side, double a,
 // the edge (approached from either side, where a figure can jump) and points
 // between the neighbours of each figure's largest sample (a narrow peak of
 // the angle or curvature difference lies between evenly spaced points).
+// `from`: figures of the edge measured before at `density` (its evenly spaced
+// points not measured again, only the peaks searched).
 GuardFigures guard_measure(const GuardEdge& e, double gap_tol, double angle_tol, std::size_t density = 2,
-                           bool peaks = false) {
-  if (e.plane) return guard_measure_plane(e, gap_tol, angle_tol);
+                           bool peaks = false, const GuardFigures* from = nullptr) {
+  if (e.plane) return from ? *from : guard_measure_plane(e, gap_tol, angle_tol);
   GuardFigures f;
   const KorArray<KorDMSrfContSingleData*>& samples = e.record->data.samples;
   double largest = 0.0, difference = 0.0;
+  if (from) {
+    f = *from;
+    largest = from->largest_curvature;
+    difference = from->curvature_difference;
+  }
   const std::size_t n = samples.size();
   // Evenly along the edge, `density` times as densely as the record's samples, each
   // side's parameter running between its ends (the record's pairs in between
@@ -266,7 +278,7 @@ GuardFigures guard_measure(const GuardEdge& e, double gap_tol, double angle_tol,
   const GuardSideJets jets2(*e.s2, side2, (side2 == 1 || side2 == 3) ? s2.v() : s2.u());
   // The figures at share t of the edge, and the share of each figure's
   // largest value so far.
-  double worst_t[3] = {0.0, 0.0, 0.0};
+  double worst_t[3] = {f.at_gap, f.at_angle, f.at_curvature};
   const auto at = [&](double t) {
     const KorDMSrfContSingleData* a = samples[std::min(n - 1, static_cast<std::size_t>(t * static_cast<double>(n)))];
     const KorUVPar uv1(s1.u() + t * (e1.u() - s1.u()), s1.v() + t * (e1.v() - s1.v()));
@@ -298,7 +310,8 @@ GuardFigures guard_measure(const GuardEdge& e, double gap_tol, double angle_tol,
     if (std::fabs(p1.k - k2) > difference) worst_t[2] = t;
     difference = std::max(difference, std::fabs(p1.k - k2));
   };
-  for (std::size_t m = 0; m < count; ++m) at(static_cast<double>(m) / static_cast<double>(count - 1));
+  if (!from)
+    for (std::size_t m = 0; m < count; ++m) at(static_cast<double>(m) / static_cast<double>(count - 1));
   if (peaks) {
     std::vector<double> breaks;
     guard_side_breaks(*e.s1, side1, (side1 == 1 || side1 == 3) ? s1.u() : s1.v(),
@@ -318,6 +331,11 @@ GuardFigures guard_measure(const GuardEdge& e, double gap_tol, double angle_tol,
         if (t > 0.0 && t < 1.0) at(t);
       }
   }
+  f.at_gap = worst_t[0];
+  f.at_angle = worst_t[1];
+  f.at_curvature = worst_t[2];
+  f.largest_curvature = largest;
+  f.curvature_difference = difference;
   if (largest > 1e-9) f.curvature = difference / largest / kGuardCurvature;
   // Only the levels the record asks for are held to: an edge joined for
   // position alone may open its angle.
@@ -549,8 +567,10 @@ struct PassGuard {
     for (std::size_t k = 0; k < edges.size(); ++k) {
       GuardFigures f = figures[k];
       const double m = std::max({f.gap, f.angle, f.curvature});
-      if (m <= 1.0 && !f.turned)
-        f = guard_measure(edges[k], gap_tol, angle_tol, m > kGuardDenseFrom ? density : 2, true);
+      if (m > kGuardDenseFrom && m <= 1.0 && !f.turned)
+        f = guard_measure(edges[k], gap_tol, angle_tol, density, true);
+      else if (m <= 1.0 && !f.turned)
+        f = guard_measure(edges[k], gap_tol, angle_tol, 2, true, &figures[k]);
       const double dense = std::max({f.gap, f.angle, f.curvature});
       if (dense > above || f.turned) ++off;
       largest = std::max(largest, dense);
