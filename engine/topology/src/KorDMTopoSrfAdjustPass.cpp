@@ -28,6 +28,13 @@ constexpr int kCornerFoldGrid = 24;
 // levels are measured again at this many points per sample of their record.
 constexpr double kGuardDenseFrom = 0.5;
 constexpr std::size_t kGuardDenseSamples = 6;
+// A pass that answers true reports the edges it leaves measured (with a
+// search of their peaks) above this share of a level, not only those above
+// the level: its measure (points along the record's parameters, closest
+// points on the other side, each side's curvature across its own side) and
+// one from closest points of another spacing still differ by a few hundredths
+// of a figure near the levels.
+constexpr double kGuardReportFrom = 0.9;
 // Gauss-Newton rounds of the closing step over the drawn-in neighbours.
 constexpr int kNetworkRounds = 5;
 // The factor on the nets' smoothing of a solve tried again after it folded a
@@ -42,6 +49,11 @@ constexpr int kFinerRounds = 4;
 struct GuardFigures {
   double gap = 0.0, angle = 0.0, curvature = 0.0;
   bool turned = false;  // the sides' normals more than a right angle off the required angle somewhere
+  // Where along the edge (shares of it) the gap, angle and curvature
+  // difference were largest, and the largest curvature and difference
+  // themselves (for a search of the peaks that starts from these figures).
+  double at_gap = 0.0, at_angle = 0.0, at_curvature = 0.0;
+  double largest_curvature = 0.0, curvature_difference = 0.0;
 };
 
 // The basis along a side (values and derivatives up to the second) at the
@@ -282,11 +294,35 @@ GuardFigures guard_measure_plane(const GuardEdge& e, double gap_tol, double angl
   return f;
 }
 
-GuardFigures guard_measure(const GuardEdge& e, double gap_tol, double angle_tol, std::size_t density = 2) {
-  if (e.plane) return guard_measure_plane(e, gap_tol, angle_tol);
+// The breakpoints of a spline surface's basis along side `side` between the
+// side's parameters a and b, as shares of the way from a to b.
+void guard_side_breaks(const KorCgSurface& s, KorDM::SrfEdgeInfo side, double a, double b, std::vector<double>& ts) {
+  const auto* spline = dynamic_cast<const KorCgSplineSurface*>(&s);
+  if (!spline || !(std::fabs(b - a) > 0.0)) return;
+  const KorSbQrtBSpline& basis = (side == 1 || side == 3) ? spline->basis_u() : spline->basis_v();
+  for (std::size_t k = 0; k < basis.n_knots(); ++k) {
+    const double t = (basis.knots()[k] - a) / (b - a);
+    if (t > 0.0 && t < 1.0 && (ts.empty() || ts.back() != t)) ts.push_back(t);
+  }
+}
+
+// `peaks`: besides the evenly spaced points, both sides' breakpoints along
+// the edge (approached from either side, where a figure can jump) and points
+// between the neighbours of each figure's largest sample (a narrow peak of
+// the angle or curvature difference lies between evenly spaced points).
+// `from`: figures of the edge measured before at `density` (its evenly spaced
+// points not measured again, only the peaks searched).
+GuardFigures guard_measure(const GuardEdge& e, double gap_tol, double angle_tol, std::size_t density = 2,
+                           bool peaks = false, const GuardFigures* from = nullptr) {
+  if (e.plane) return from ? *from : guard_measure_plane(e, gap_tol, angle_tol);
   GuardFigures f;
   const KorArray<KorDMSrfContSingleData*>& samples = e.record->data.samples;
   double largest = 0.0, difference = 0.0;
+  if (from) {
+    f = *from;
+    largest = from->largest_curvature;
+    difference = from->curvature_difference;
+  }
   const std::size_t n = samples.size();
   // Evenly along the edge, `density` times as densely as the record's samples, each
   // side's parameter running between its ends (the record's pairs in between
@@ -303,9 +339,9 @@ GuardFigures guard_measure(const GuardEdge& e, double gap_tol, double angle_tol,
     return KorUVPar(a.u() + t * (b.u() - a.u()), a.v() + t * (b.v() - a.v()));
   };
   // The bases along both sides at the points' parameters, from the last
-  // measure where the sides' bases stayed.
+  // measure where the sides' bases stayed (only where the points are measured).
   const GuardAlongBasis* along[2] = {nullptr, nullptr};
-  for (int k = 0; k < 2; ++k) {
+  for (int k = 0; k < 2 && !from; ++k) {
     const GuardSideJets& jets = k == 0 ? jets1 : jets2;
     const KorDM::SrfEdgeInfo side = k == 0 ? side1 : side2;
     if (!jets.along_basis()) continue;
@@ -316,34 +352,67 @@ GuardFigures guard_measure(const GuardEdge& e, double gap_tol, double angle_tol,
     }
     along[k] = e.along[k].at(*jets.along_basis(), ts);
   }
-  for (std::size_t m = 0; m < count; ++m) {
-    const double t = static_cast<double>(m) / static_cast<double>(count - 1);
+  // The figures at share t of the edge (the m-th of the evenly spaced
+  // points where `cached`, their bases taken from `along`), and the share of
+  // each figure's largest value so far.
+  double worst_t[3] = {f.at_gap, f.at_angle, f.at_curvature};
+  const auto at = [&](double t, bool cached, std::size_t m) {
     const KorDMSrfContSingleData* a = samples[std::min(n - 1, static_cast<std::size_t>(t * static_cast<double>(n)))];
-    const KorUVPar uv1 = uv_at(s1, e1, m);
-    KorUVPar uv2 = uv_at(s2, e2, m);
+    const KorUVPar uv1(s1.u() + t * (e1.u() - s1.u()), s1.v() + t * (e1.v() - s1.v()));
+    KorUVPar uv2(s2.u() + t * (e2.u() - s2.u()), s2.v() + t * (e2.v() - s2.v()));
     KorCgSurfaceJet j1, j2;
-    jets1.jet(uv1, j1, along[0], m);
-    guard_closest_on_side(jets2, side2, j1.position(), s2, e2, uv2, j2, along[1], m);
+    jets1.jet(uv1, j1, cached ? along[0] : nullptr, m);
+    guard_closest_on_side(jets2, side2, j1.position(), s2, e2, uv2, j2, cached ? along[1] : nullptr, m);
     const GuardPoint p1 = guard_point(j1, e.record->srf_edge_info1);
     const GuardPoint p2 = guard_point(j2, e.record->srf_edge_info2);
     if (!p1.ok || !p2.ok) {
       // A collapsed normal is as bad as it gets.
       f.angle = std::max(f.angle, M_PI / angle_tol);
       f.turned = true;
-      continue;
+      return;
     }
     // The gap across the edge: the along-edge part of the difference is the
     // sides' different speeds, not a gap.
     const Kor3dVector d = p2.p - p1.p;
-    f.gap = std::max(f.gap, (d - p1.t * (d % p1.t)).length() / gap_tol);
+    const double gap = (d - p1.t * (d % p1.t)).length() / gap_tol;
+    if (gap > f.gap) worst_t[0] = t;
+    f.gap = std::max(f.gap, gap);
     const double required = std::atan2(std::fabs(a->sin_angle), a->cos_angle);
     const double angle = std::acos(std::clamp(p1.n % p2.n, -1.0, 1.0));
+    if (std::fabs(angle - required) / angle_tol > f.angle) worst_t[1] = t;
     f.angle = std::max(f.angle, std::fabs(angle - required) / angle_tol);
     if (std::fabs(angle - required) > 0.5 * M_PI) f.turned = true;
     const double k2 = (p1.n % p2.n) < 0.0 ? -p2.k : p2.k;
     largest = std::max({largest, std::fabs(p1.k), std::fabs(k2)});
+    if (std::fabs(p1.k - k2) > difference) worst_t[2] = t;
     difference = std::max(difference, std::fabs(p1.k - k2));
+  };
+  if (!from)
+    for (std::size_t m = 0; m < count; ++m) at(static_cast<double>(m) / static_cast<double>(count - 1), true, m);
+  if (peaks) {
+    std::vector<double> breaks;
+    guard_side_breaks(*e.s1, side1, (side1 == 1 || side1 == 3) ? s1.u() : s1.v(),
+                      (side1 == 1 || side1 == 3) ? e1.u() : e1.v(), breaks);
+    guard_side_breaks(*e.s2, side2, (side2 == 1 || side2 == 3) ? s2.u() : s2.v(),
+                      (side2 == 1 || side2 == 3) ? e2.u() : e2.v(), breaks);
+    constexpr double kNear = 1e-7;
+    for (const double t : breaks) {
+      at(std::max(0.0, t - kNear), false, 0);
+      at(std::min(1.0, t + kNear), false, 0);
+    }
+    const double step = 1.0 / static_cast<double>(count - 1);
+    constexpr int kPeakPoints = 16;
+    for (const double centre : {worst_t[0], worst_t[1], worst_t[2]})
+      for (int k = 1; k < kPeakPoints; ++k) {
+        const double t = centre - step + 2.0 * step * k / kPeakPoints;
+        if (t > 0.0 && t < 1.0) at(t, false, 0);
+      }
   }
+  f.at_gap = worst_t[0];
+  f.at_angle = worst_t[1];
+  f.at_curvature = worst_t[2];
+  f.largest_curvature = largest;
+  f.curvature_difference = difference;
   if (largest > 1e-9) f.curvature = difference / largest / kGuardCurvature;
   // Only the levels the record asks for are held to: an edge joined for
   // position alone may open its angle.
@@ -580,20 +649,25 @@ struct PassGuard {
     last = now;
     return last;
   }
-  // The edges off their levels and the largest figure when the edges within
-  // half of their levels at the usual samples are measured again at `density`
-  // times the record's samples (a narrow peak of the curvature difference
-  // next to a breakpoint can lie between the usual ones).
-  std::pair<int, double> dense_off(std::size_t density) {
+  // The edges measured above `above` of a level and the largest figure, every
+  // edge within its levels at the usual samples measured again with a search
+  // of its peaks (at its breakpoints and next to its largest samples), those
+  // within more than half of their levels at `density` times the record's
+  // samples (a narrow peak of the angle or curvature difference next to a
+  // breakpoint can lie between the usual ones, far above them).
+  std::pair<int, double> dense_off(std::size_t density, double above = 1.0) {
     (void)score();
     int off = 0;
     double largest = 0.0;
     for (std::size_t k = 0; k < edges.size(); ++k) {
       GuardFigures f = figures[k];
       const double m = std::max({f.gap, f.angle, f.curvature});
-      if (m > kGuardDenseFrom && m <= 1.0 && !f.turned) f = guard_measure(edges[k], gap_tol, angle_tol, density);
+      if (m > kGuardDenseFrom && m <= 1.0 && !f.turned)
+        f = guard_measure(edges[k], gap_tol, angle_tol, density, true);
+      else if (m <= 1.0 && !f.turned)
+        f = guard_measure(edges[k], gap_tol, angle_tol, 2, true, &figures[k]);
       const double dense = std::max({f.gap, f.angle, f.curvature});
-      if (dense > 1.0 || f.turned) ++off;
+      if (dense > above || f.turned) ++off;
       largest = std::max(largest, dense);
     }
     return {off, largest};
@@ -1040,16 +1114,17 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
   std::vector<GuardSurface*> offenders = guard.offenders(reached);
   if (offenders.empty()) {
     if (corners) {
-      // No edge worse than before, but where an edge stays off its levels the
-      // shortfall is reported, never silent.
-      const std::pair<int, double> now = guard.dense_off(kGuardDenseSamples);
+      // No edge worse than before, but where an edge stays off its levels (or
+      // so near them that another measure can find it beyond) the shortfall
+      // is reported, never silent: every edge measured again for its peaks.
+      const std::pair<int, double> now = guard.dense_off(kGuardDenseSamples, kGuardReportFrom);
       if (now.first > 0) {
         qrt_soft_assertion(kSrfConnectSource, kAtPassLevelsShort);
         char text[256];
         std::snprintf(text, sizeof text,
-                      "surface pass: %d edge(s) stay off the levels their records ask for (no worse than before); "
-                      "worst %.3g of the tolerance\n",
-                      now.first, now.second);
+                      "surface pass: %d edge(s) stay off or within %.0f %% of the levels their records ask for (no "
+                      "worse than before); worst %.3g of the tolerance\n",
+                      now.first, 100.0 * (1.0 - kGuardReportFrom), now.second);
         trace(text);
       }
       return result;

@@ -439,10 +439,13 @@ PatchworkTWorst patchwork_t_run(std::uint64_t first_seed, Make make, Check check
                   << recorder.count_of("kordmtoposrf", 3410) << " undone " << recorder.count_of("kordmtoposrf", 3411)
                   << " corners " << recorder.count_of("kordmtoposrf", 3415) << " short "
                   << recorder.count_of("kordmtoposrf", 3416) << "\n";
-      // A pass that answers true with a seam clearly off its targets says so
-      // (the pass's own measure and this one differ a little at the limits).
-      if (done &&
-          (a.gap > 1.5 * kPatchworkGap || a.angle > 1.5 * kPatchworkAngle || a.curvature > 1.5 * kPatchworkCurvature)) {
+      // A pass that answers true with a seam off its targets says so (a seam
+      // it left exactly as it found it, off since an earlier pass that said
+      // so, only where clearly off).
+      const bool untouched = a.gap == b.gap && a.angle == b.angle && a.curvature == b.curvature;
+      const double clearly = untouched ? 1.5 : 1.0;
+      if (done && (a.gap > clearly * kPatchworkGap || a.angle > clearly * kPatchworkAngle ||
+                   a.curvature > clearly * kPatchworkCurvature)) {
         EXPECT_GT(recorder.count_of("kordmtoposrf", 3416), 0u)
             << "seed " << seed << " seam " << k << " left off silently: gap " << a.gap << ", angle " << a.angle
             << ", curvature " << a.curvature;
@@ -714,21 +717,38 @@ TEST(KorDMTopoSrfEdgePatchworks, ASolveThatFoldsANeighbourBetweenTheSafetyNetsPo
 // A corner of three pieces on the boundary whose pass answered true in
 // silence with one seam 6 % off in curvature: a narrow peak of the difference
 // next to a breakpoint of the lifted piece, between the safety net's samples.
-// The edges are measured more densely before the pass claims them: a seam
-// off its targets is reported.
-TEST(KorDMTopoSrfEdgePatchworks, ASeamOffBetweenTheSafetyNetsSamplesIsReported) {
-  const std::uint64_t seed = 3335u;
-  PatchworkTWork work(KorCgTest_make_star_patchwork(seed, 3, true));
-  SCOPED_TRACE(work.w.text);
-  KorAssertionRecorder recorder;
-  const bool done = work.lift_seeded_and_pass(seed);
-  bool off = false;
-  for (std::size_t k = 0; k < work.w.seams.size(); ++k) {
-    const KorCgTestSeamFigures a = work.seam(k);
-    off = off || a.gap > kPatchworkGap || a.angle > kPatchworkAngle || a.curvature > kPatchworkCurvature;
-  }
-  if (off && done) {
-    EXPECT_GT(recorder.count_of("kordmtoposrf", 3416), 0u);
+// The edges are measured more densely before the pass claims them. A 5 x 5
+// grid and a mirrored grid whose passes answered true in silence with a seam
+// just beyond a target (1.04e-3 rad, 5.3 % curvature) that the pass measured
+// within (at 0.14 and 0.96 of its levels: narrow peaks between its samples,
+// even the denser ones): every edge's peaks are searched before the pass
+// answers. A seam off its targets is reported.
+TEST(KorDMTopoSrfEdgePatchworks, ASeamOffItsTargetsIsReported) {
+  enum class Kind { BoundaryStar, Grid, Mirrored };
+  struct Case {
+    std::uint64_t seed;
+    Kind kind;
+  };
+  for (const Case c : {Case{3335u, Kind::BoundaryStar}, Case{205016u, Kind::Grid}, Case{305022u, Kind::Mirrored}}) {
+    PatchworkTWork work(c.kind == Kind::BoundaryStar ? KorCgTest_make_star_patchwork(c.seed, 3, true)
+                        : c.kind == Kind::Grid
+                            ? KorCgTest_make_grid_patchwork(c.seed, 5)
+                            : KorCgTest_make_mirror_patchwork(c.seed, 2 + c.seed % 2, 2 + c.seed % 3));
+    SCOPED_TRACE(work.w.text);
+    if (c.kind == Kind::Mirrored) {
+      EXPECT_TRUE(work.connect_plane()) << "seed " << c.seed;
+    }
+    KorAssertionRecorder recorder;
+    const bool done = work.lift_seeded_and_pass(c.seed);
+    for (std::size_t k = 0; k < work.w.seams.size(); ++k) {
+      const KorCgTestSeamFigures a = work.seam(k);
+      const bool off = a.gap > kPatchworkGap || a.angle > kPatchworkAngle || a.curvature > kPatchworkCurvature;
+      if (off && done) {
+        EXPECT_GT(recorder.count_of("kordmtoposrf", 3416), 0u)
+            << "seed " << c.seed << " seam " << k << ": gap " << a.gap << ", angle " << a.angle << ", curvature "
+            << a.curvature;
+      }
+    }
   }
 }
 
