@@ -81,8 +81,10 @@ constexpr int kGuardSpanSamples = 4;
 // reaches this share of its tolerance, the samples are made kGuardNearSplit
 // times as dense and the kGuardSidePeaks highest peaks (those within
 // kGuardPeakShare of the highest) are searched for between the samples by
-// kGuardPeakSteps golden sections.
-constexpr double kGuardPeakFrom = 0.5;
+// kGuardPeakSteps golden sections. (Next to a corner where several pieces
+// meet, the difference of the curvatures may peak between two samples at
+// twice what they read: the search starts well below the tolerance.)
+constexpr double kGuardPeakFrom = 0.25;
 constexpr int kGuardSidePeaks = 8;
 constexpr int kGuardNearSplit = 4;
 constexpr double kGuardPeakShare = 0.5;
@@ -141,6 +143,32 @@ Kor3dVector guard_unit_normal(const Kor3dVector& su, const Kor3dVector& sv) {
   if (!(cross > kGuardCollapse * kGuardCollapse * size) || !std::isfinite(size)) return Kor3dVector();
   const double inverse = 1.0 / std::sqrt(cross);
   return Kor3dVector(cx * inverse, cy * inverse, cz * inverse);
+}
+
+// The fraction of side `side` of s whose point lies nearest to p, found by
+// Gauss-Newton steps from fraction `guess` along the side. Two pieces moved
+// by their own picks slide along their shared side, so the point of the
+// neighbour that corresponds to a sample is its nearest, not the one at the
+// same fraction.
+constexpr int kGuardClosestSteps = 8;
+double guard_side_closest(const KorCgSurface& s, int side, const Kor3dPoint& p, double guess) {
+  const KorUVPar lo = s.uv_min(), hi = s.uv_max();
+  const bool along_u = side == 0 || side == 2;
+  const double span = along_u ? hi.u() - lo.u() : hi.v() - lo.v();
+  double r = std::clamp(guess, 0.0, 1.0);
+  for (int k = 0; k < kGuardClosestSteps; ++k) {
+    Kor3dPoint q;
+    Kor3dVector su, sv;
+    s.evaluate(guard_side_uv(s, side, r), &q, &su, &sv);
+    const Kor3dVector t = (along_u ? su : sv) * span;
+    const double tt = t % t;
+    if (!(tt > 0.0) || !std::isfinite(tt)) break;
+    const double next = std::clamp(r - ((q - p) % t) / tt, 0.0, 1.0);
+    const double moved = std::fabs(next - r);
+    r = next;
+    if (moved <= 1e-13) break;
+  }
+  return r;
 }
 
 // Su x Sv at uv (zero where it collapses).
@@ -503,8 +531,11 @@ void KorDMFuncMove::StepGuard::figures(const Pair& pair, const KorCgSurface& sa,
   // (the angle 4 where a normal collapses); `widen` takes the curvatures
   // into the largest one.
   auto at = [&](double r, bool widen, double& a, double& d) {
+    // The sample of side a against the nearest point of side b (the same
+    // fraction only while the two have not slid along each other).
     const GuardSideJet ja = guard_side_jet(sa, pair.side_a, r);
-    const GuardSideJet jb = guard_side_jet(sb, pair.side_b, pair.reversed ? 1.0 - r : r);
+    const GuardSideJet jb =
+        guard_side_jet(sb, pair.side_b, guard_side_closest(sb, pair.side_b, ja.p, pair.reversed ? 1.0 - r : r));
     a = 4.0;
     d = 0.0;
     if (!ja.ok || !jb.ok) return;
