@@ -1914,7 +1914,13 @@ void KorDMFuncMove::continue_falloff(bool references) {
       const ContinuedDiagonal d = continued_diagonal(
           first, second, candidates, [&](KorDMObject* object) { return continued_neighbours_.find(object) >= 0; });
       if (!d.object) continue;
-      continued_refine_diagonal(d, first, second, true);
+      // A range at this very corner (an exact-corner pick, every surface
+      // there moved with it) keeps the diagonal neighbour on the bases of
+      // the two neighbours only: cut finer there, its seams with them and
+      // the picked surface's seam opened a little more each step than the
+      // step guard lets a seam open, and from the second step on most of
+      // every step was refused.
+      continued_refine_diagonal(d, first, second, rows_to[side_u] >= 1 || rows_to[side_v] >= 1);
       const KorCgControlPointSurface& net = *continued_net(d.object);
       // The distance from the side shared with the neighbour across u runs
       // on v beyond the picked surface, that from the other side on u.
