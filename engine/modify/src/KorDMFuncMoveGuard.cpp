@@ -40,8 +40,6 @@
 #include "KorGoldenSection.h"
 #include "KorSbQrt2Spline.h"
 
-#include <cstdio>
-#include <cstdlib>
 namespace {
 
 constexpr const char* kMoveGuardSource = "kordmfuncmove";
