@@ -525,11 +525,7 @@ TEST(KorDMFuncMovePatchwork, TheFalloffContinuesAcrossSidesWhoseBasesDiffer) {
         s.function.set_move_dynamic_doit(at + Kor3dVector(0, 0, 0.01 * step * s.generated.size));
         ASSERT_TRUE(s.modifier.apply_dynamic_function_doit(s.output));
         EXPECT_EQ(s.function.last_step_fraction(), 1.0);
-        const EdgeFigures f = patch_worst_seams(s);
-        EXPECT_LE(f.gap, kPatchDistance);
-        EXPECT_LE(f.angle, kPatchAngle);
-        EXPECT_LE(f.ratio, kPatchRatio);
-        EXPECT_GT(patch_fold_figures(s, normals).least_orientation, 0.0);
+        patch_expect_step_held(s, normals);
       }
       EXPECT_EQ(s.function.cut_back_steps(), 0);
       EXPECT_EQ(s.function.falloff_fallbacks(), 0);
@@ -581,11 +577,7 @@ TEST(KorDMFuncMovePatchwork, TheContinuedFalloffCarriesTheSeamsOfASkewedGridWith
       ++steps;
       EXPECT_LE(s.function.readjustment_passes() - passes_before, 1);
       EXPECT_EQ(s.function.last_step_fraction(), 1.0);
-      const EdgeFigures f = patch_worst_seams(s);
-      EXPECT_LE(f.gap, kPatchDistance);
-      EXPECT_LE(f.angle, kPatchAngle);
-      EXPECT_LE(f.ratio, kPatchRatio);
-      EXPECT_GT(patch_fold_figures(s, normals).least_orientation, 0.0);
+      patch_expect_step_held(s, normals);
     }
     passes += s.function.readjustment_passes();
     EXPECT_EQ(s.function.readjustment_passes(true), 0);
@@ -757,11 +749,7 @@ void seam_pick_drag(std::uint64_t seed, int grid, int valence, int pick_kind, Se
     ASSERT_TRUE(s.modifier.apply_dynamic_function_doit(s.output));
     ++figures.steps;
     figures.followed += s.function.last_step_fraction();
-    const EdgeFigures f = patch_worst_seams(s);
-    EXPECT_LE(f.gap, kPatchDistance);
-    EXPECT_LE(f.angle, kPatchAngle);
-    EXPECT_LE(f.ratio, kPatchRatio);
-    EXPECT_GT(patch_fold_figures(s, normals).least_orientation, 0.0);
+    patch_expect_step_held(s, normals);
     if (s.function.last_step_fraction() < 1.0) continue;
     ++figures.whole;
     const double moved =
@@ -951,11 +939,7 @@ void star_corner_drag(std::uint64_t seed, int valence, int pick_kind, double lif
     ASSERT_TRUE(s.modifier.apply_dynamic_function_doit(s.output));
     ++figures.steps;
     figures.followed += s.function.last_step_fraction();
-    const EdgeFigures f = patch_worst_seams(s);
-    EXPECT_LE(f.gap, kPatchDistance);
-    EXPECT_LE(f.angle, kPatchAngle);
-    EXPECT_LE(f.ratio, kPatchRatio);
-    EXPECT_GT(patch_fold_figures(s, normals).least_orientation, 0.0);
+    patch_expect_step_held(s, normals);
     if (!(lift > 0.0) || s.function.last_step_fraction() < 1.0) continue;
     ++figures.whole;
     const double moved =

@@ -442,6 +442,17 @@ inline FoldFigures patch_fold_figures(const PatchworkSession& s, std::vector<Kor
   return out;
 }
 
+// After a step of a drag: every shared seam within the topology's
+// tolerances and no piece turned over since `normals` were taken (taken
+// anew for the next step).
+inline void patch_expect_step_held(const PatchworkSession& s, std::vector<Kor3dVector>& normals) {
+  const EdgeFigures f = patch_worst_seams(s);
+  EXPECT_LE(f.gap, kPatchDistance);
+  EXPECT_LE(f.angle, kPatchAngle);
+  EXPECT_LE(f.ratio, kPatchRatio);
+  EXPECT_GT(patch_fold_figures(s, normals).least_orientation, 0.0);
+}
+
 // ---- the displacement field across the seams of a generated patchwork
 
 // The slope of a piece's displacement field along e (its points carried by
