@@ -1,8 +1,9 @@
 // The move function's step guard: after every drag step (the move applied
 // and the topology readjusted) every surface the drag moves is checked for a
 // fold: a normal turned against the surface's previous accepted state, a
-// point where Su x Sv collapses, or a shared side whose two surfaces' normals
-// no longer face the way they did at init; and for the shared sides, a gap
+// point where Su x Sv collapses (looked for between the samples too, where
+// the area between Su and Sv thins), or a shared side whose two surfaces'
+// normals no longer face the way they did at init; and for the shared sides, a gap
 // wider than at the last accepted step (a readjustment that refused its pass
 // leaves the dragged piece apart from its neighbours). A step that would fold
 // or open a shared side is cut back to the largest part of it that does not
@@ -21,7 +22,9 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <queue>
 #include <vector>
 
 #include "KorAssert.h"
@@ -202,22 +205,24 @@ std::vector<double> guard_dense_params(const KorSbQrtBSpline* basis, double lo, 
 }
 
 // Su x Sv of s on the grid us x vs (u fastest) with its squared length in
-// the fourth place; all 0 where it collapses (see guard_unit_normal). Not
-// normalised: the dense check compares directions without a root per point.
+// the fourth place and |Su|^2 |Sv|^2 in the fifth; the first four 0 where it
+// collapses (see guard_unit_normal). Not normalised: the dense check
+// compares directions without a root per point.
+using GuardDenseNormal = std::array<double, 5>;
+void guard_dense_take(const double* su, const double* sv, GuardDenseNormal& out) {
+  const double cx = su[1] * sv[2] - su[2] * sv[1];
+  const double cy = su[2] * sv[0] - su[0] * sv[2];
+  const double cz = su[0] * sv[1] - su[1] * sv[0];
+  const double cross = cx * cx + cy * cy + cz * cz;
+  const double size = (su[0] * su[0] + su[1] * su[1] + su[2] * su[2]) * (sv[0] * sv[0] + sv[1] * sv[1] + sv[2] * sv[2]);
+  out = {0.0, 0.0, 0.0, 0.0, size};
+  if (!(cross > kGuardCollapse * kGuardCollapse * size) || !std::isfinite(size)) return;
+  out = {cx, cy, cz, cross, size};
+}
 void guard_dense_normals(const KorCgSurface& s, const std::vector<double>& us, const std::vector<double>& vs,
-                         std::vector<std::array<double, 4>>& out) {
+                         std::vector<GuardDenseNormal>& out) {
   const std::size_t count = us.size() * vs.size();
-  out.assign(count, std::array<double, 4>{0.0, 0.0, 0.0, 0.0});
-  auto take = [&](std::size_t k, const double* su, const double* sv) {
-    const double cx = su[1] * sv[2] - su[2] * sv[1];
-    const double cy = su[2] * sv[0] - su[0] * sv[2];
-    const double cz = su[0] * sv[1] - su[1] * sv[0];
-    const double cross = cx * cx + cy * cy + cz * cz;
-    const double size =
-        (su[0] * su[0] + su[1] * su[1] + su[2] * su[2]) * (sv[0] * sv[0] + sv[1] * sv[1] + sv[2] * sv[2]);
-    if (!(cross > kGuardCollapse * kGuardCollapse * size) || !std::isfinite(size)) return;
-    out[k] = {cx, cy, cz, cross};
-  };
+  out.assign(count, GuardDenseNormal{0.0, 0.0, 0.0, 0.0, 0.0});
   if (const auto* net = dynamic_cast<const KorCgControlPointSurface*>(&s); net && net->is_valid()) {
     KorSbGridBasis grid_u, grid_v;
     std::vector<double> scratch(9 * count);
@@ -227,7 +232,7 @@ void guard_dense_normals(const KorCgSurface& s, const std::vector<double>& us, c
     if (grid_u.init(net->basis_u(), us.data(), us.size(), 1).ok() &&
         grid_v.init(net->basis_v(), vs.data(), vs.size(), 1).ok() &&
         net->evaluate_grid(grid_u, grid_v, p, du, dv).ok()) {
-      for (std::size_t k = 0; k < count; ++k) take(k, du + 3 * k, dv + 3 * k);
+      for (std::size_t k = 0; k < count; ++k) guard_dense_take(du + 3 * k, dv + 3 * k, out[k]);
       return;
     }
   }
@@ -237,7 +242,7 @@ void guard_dense_normals(const KorCgSurface& s, const std::vector<double>& us, c
       Kor3dVector su, sv;
       s.evaluate(KorUVPar(us[i], vs[j]), &point, &su, &sv);
       const double a[3] = {su.x(), su.y(), su.z()}, b[3] = {sv.x(), sv.y(), sv.z()};
-      take(j * us.size() + i, a, b);
+      guard_dense_take(a, b, out[j * us.size() + i]);
     }
 }
 
@@ -247,18 +252,139 @@ void guard_dense_normals(const KorCgSurface& s, const std::vector<double>& us, c
 struct GuardDenseBefore {
   bool known = false;
   std::vector<double> us, vs;
-  std::vector<std::array<double, 4>> normals;
+  std::vector<GuardDenseNormal> normals;
 };
 
+// A point of the dense check: whether the step folds s there against
+// `was` (the accepted surface's Su x Sv there), and the share of the area
+// |Su x Sv| / (|Su| |Sv|) left there, signed by the side the normal turned
+// to (unsigned where the orientation may turn whole): a fold comes where
+// that share passes through zero, so where it thins the check looks between
+// its samples. `area` is NaN where the accepted surface collapsed (not this
+// step's doing).
+constexpr double kGuardNoArea = std::numeric_limits<double>::quiet_NaN();
+bool guard_dense_point_folds(const GuardDenseNormal& now, const GuardDenseNormal& was, bool own_orientation,
+                             double& area) {
+  area = kGuardNoArea;
+  if (!(was[3] > 0.0)) return false;  // collapsed before: not this step's doing
+  if (!(now[3] > 0.0)) {
+    area = 0.0;
+    return true;
+  }
+  if (!own_orientation) {
+    area = std::sqrt(now[3] / now[4]);
+    return false;
+  }
+  const double dot = now[0] * was[0] + now[1] * was[1] + now[2] * was[2];
+  area = dot / std::sqrt(was[3] * now[4]);
+  // The cosine of the turn at most kGuardTurn (> 0), without roots.
+  return dot <= 0.0 || dot * dot <= kGuardTurn * kGuardTurn * now[3] * was[3];
+}
+
+// Where the share of the area at the samples of a cell of the dense check,
+// less kGuardThinReach times the most it changes from one sample to the
+// next there, may reach zero, the cell is split kGuardThinSplit times a
+// direction and its parts are checked the same way, kGuardThinLevels deep
+// (a fold narrower than the samples opens where the area thins to nothing
+// between them: the normals at the samples next to it need not have turned
+// at all). At most kGuardThinBudget points a surface are taken so.
+constexpr double kGuardThinReach = 3.0;
+constexpr int kGuardThinSplit = 4;
+constexpr int kGuardThinLevels = 5;
+constexpr int kGuardThinBudget = 20000;
+
+// A cell of the dense check whose area may thin between its corners: its
+// parameters, how deep it lies, and the least share of the area its
+// corners allow between them (the most suspicious cells are split first).
+struct GuardThinCell {
+  double bound = 0.0, u0 = 0.0, u1 = 0.0, v0 = 0.0, v1 = 0.0;
+  int level = 0;
+  bool operator<(const GuardThinCell& other) const { return bound > other.bound; }
+};
+
+// The cells of a grid of nu x nv points (u fastest, at us x vs) with the
+// shares of the area `area` that may thin to nothing between
+// their corners, appended to out at `level`.
+void guard_thin_cells(const std::vector<double>& area, const std::vector<double>& us, const std::vector<double>& vs,
+                      int level, std::priority_queue<GuardThinCell>& out) {
+  const std::size_t nu = us.size(), nv = vs.size();
+  if (nu < 2 || nv < 2) return;
+  // The most the share changes from each point to its neighbours.
+  std::vector<double> slope(area.size(), 0.0);
+  for (std::size_t j = 0; j < nv; ++j)
+    for (std::size_t i = 0; i < nu; ++i) {
+      const std::size_t k = j * nu + i;
+      if (std::isnan(area[k])) continue;
+      auto take = [&](std::size_t other) {
+        if (std::isnan(area[other])) return;
+        const double d = std::fabs(area[k] - area[other]);
+        slope[k] = std::max(slope[k], d);
+        slope[other] = std::max(slope[other], d);
+      };
+      if (i + 1 < nu) take(k + 1);
+      if (j + 1 < nv) take(k + nu);
+    }
+  for (std::size_t j = 0; j + 1 < nv; ++j)
+    for (std::size_t i = 0; i + 1 < nu; ++i) {
+      const std::size_t k = j * nu + i;
+      double least = std::numeric_limits<double>::infinity(), change = 0.0;
+      for (const std::size_t c : {k, k + 1, k + nu, k + nu + 1}) {
+        if (std::isnan(area[c])) continue;
+        least = std::min(least, area[c]);
+        change = std::max(change, slope[c]);
+      }
+      const double bound = least - kGuardThinReach * change;
+      if (bound <= kGuardCollapse) out.push(GuardThinCell{bound, us[i], us[i + 1], vs[j], vs[j + 1], level});
+    }
+}
+
+// Whether s folds against `before` inside the cells of `thin`, taken most
+// suspicious first: each is checked on a finer grid, and its parts where
+// the area may thin further join the cells, kGuardThinLevels deep at most
+// and kGuardThinBudget points in all.
+bool guard_thin_cells_fold(const KorCgSurface& s, const KorCgSurface& before, bool own_orientation,
+                           std::priority_queue<GuardThinCell>& thin) {
+  constexpr std::size_t n = kGuardThinSplit + 1;
+  int budget = kGuardThinBudget;
+  std::vector<double> area(n * n), us(n), vs(n);
+  while (!thin.empty() && budget >= static_cast<int>(n * n)) {
+    const GuardThinCell cell = thin.top();
+    thin.pop();
+    if (cell.level >= kGuardThinLevels) continue;
+    budget -= static_cast<int>(n * n);
+    for (std::size_t i = 0; i < n; ++i) {
+      us[i] = cell.u0 + (cell.u1 - cell.u0) * static_cast<double>(i) / kGuardThinSplit;
+      vs[i] = cell.v0 + (cell.v1 - cell.v0) * static_cast<double>(i) / kGuardThinSplit;
+    }
+    for (std::size_t j = 0; j < n; ++j)
+      for (std::size_t i = 0; i < n; ++i) {
+        const KorUVPar uv(us[i], vs[j]);
+        GuardDenseNormal now, was;
+        Kor3dPoint p;
+        Kor3dVector su, sv;
+        before.evaluate(uv, &p, &su, &sv);
+        const double wa[3] = {su.x(), su.y(), su.z()}, wb[3] = {sv.x(), sv.y(), sv.z()};
+        guard_dense_take(wa, wb, was);
+        s.evaluate(uv, &p, &su, &sv);
+        const double na[3] = {su.x(), su.y(), su.z()}, nb[3] = {sv.x(), sv.y(), sv.z()};
+        guard_dense_take(na, nb, now);
+        if (guard_dense_point_folds(now, was, own_orientation, area[j * n + i])) return true;
+      }
+    guard_thin_cells(area, us, vs, cell.level + 1, thin);
+  }
+  return false;
+}
+
 // Whether s, checked densely against `before` at the same parameters, has a
-// point where its normal collapsed or turned by more than the step allows.
+// point where its normal collapsed or turned by more than the step allows
+// (between the samples too, where the area thins).
 bool guard_dense_folds(const KorCgSurface& s, const KorCgSurface& before, bool own_orientation,
                        GuardDenseBefore& kept) {
   const auto* net = dynamic_cast<const KorCgControlPointSurface*>(&s);
   const KorUVPar lo = s.uv_min(), hi = s.uv_max();
   const std::vector<double> us = guard_dense_params(net ? &net->basis_u() : nullptr, lo.u(), hi.u());
   const std::vector<double> vs = guard_dense_params(net ? &net->basis_v() : nullptr, lo.v(), hi.v());
-  std::vector<std::array<double, 4>> now;
+  std::vector<GuardDenseNormal> now;
   guard_dense_normals(s, us, vs, now);
   if (!kept.known || kept.us != us || kept.vs != vs) {
     guard_dense_normals(before, us, vs, kept.normals);
@@ -266,16 +392,13 @@ bool guard_dense_folds(const KorCgSurface& s, const KorCgSurface& before, bool o
     kept.vs = vs;
     kept.known = true;
   }
-  const std::vector<std::array<double, 4>>& was = kept.normals;
-  for (std::size_t k = 0; k < now.size(); ++k) {
-    if (!(was[k][3] > 0.0)) continue;  // collapsed before: not this step's doing
-    if (!(now[k][3] > 0.0)) return true;
-    if (!own_orientation) continue;
-    // The cosine of the turn at most kGuardTurn (> 0), without roots.
-    const double dot = now[k][0] * was[k][0] + now[k][1] * was[k][1] + now[k][2] * was[k][2];
-    if (dot <= 0.0 || dot * dot <= kGuardTurn * kGuardTurn * now[k][3] * was[k][3]) return true;
-  }
-  return false;
+  const std::vector<GuardDenseNormal>& was = kept.normals;
+  std::vector<double> area(now.size());
+  for (std::size_t k = 0; k < now.size(); ++k)
+    if (guard_dense_point_folds(now[k], was[k], own_orientation, area[k])) return true;
+  std::priority_queue<GuardThinCell> thin;
+  guard_thin_cells(area, us, vs, 0, thin);
+  return guard_thin_cells_fold(s, before, own_orientation, thin);
 }
 
 // Whether two surfaces have the same net (bases, control points and weights
@@ -498,12 +621,35 @@ GuardSideJet guard_side_jet(const KorCgSurface& s, int side, double r) {
   return out;
 }
 
+// The largest curvature of a side, for the ratio of the difference of the
+// curvatures across it: the largest that holds over every stretch of
+// 2 kGuardLargestReach of the side about some point (the least at the
+// samples r within kGuardLargestReach of it). A measure that samples the
+// side evenly at 1 / (2 kGuardLargestReach) + 1 points or more sees at
+// least that much; a narrower peak of the curvature (next to a corner
+// where several pieces meet it may rise by a tenth within a fiftieth of
+// the side) lies between such a measure's samples, and counted in full it
+// let steps pass that such a measure puts over the tolerance.
+constexpr double kGuardLargestReach = 0.0125;
+double guard_held_largest(const std::vector<double>& rs, const std::vector<double>& curvatures) {
+  double out = 0.0;
+  std::size_t first = 0, last = 0;
+  for (std::size_t k = 0; k < rs.size(); ++k) {
+    while (rs[first] < rs[k] - kGuardLargestReach) ++first;
+    while (last + 1 < rs.size() && rs[last + 1] <= rs[k] + kGuardLargestReach) ++last;
+    double least = curvatures[k];
+    for (std::size_t j = first; j <= last; ++j) least = std::min(least, curvatures[j]);
+    out = std::max(out, least);
+  }
+  return out;
+}
+
 }  // namespace
 
 void KorDMFuncMove::StepGuard::figures(const Pair& pair, const KorCgSurface& sa, const KorCgSurface& sb, double& angle,
                                        double& ratio) const {
   const double size = std::min(sa.bbox().diagonal().length(), sb.bbox().diagonal().length());
-  double largest = size > 0.0 ? 1e-2 / size : 1e-2;
+  const double least_largest = size > 0.0 ? 1e-2 / size : 1e-2;
   // The samples: every knot span of either surface along the side split
   // evenly, at least kGuardSpanSamples parts a span and about as many
   // samples in all as the pair has (the curvatures bend at the knots, and a
@@ -525,10 +671,10 @@ void KorDMFuncMove::StepGuard::figures(const Pair& pair, const KorCgSurface& sa,
   rs.push_back(1.0);
   std::sort(rs.begin(), rs.end());
   rs.erase(std::unique(rs.begin(), rs.end(), [](double x, double y) { return y - x <= 1e-12; }), rs.end());
-  // The normal angle and the difference of the curvatures at fraction r
-  // (the angle 4 where a normal collapses); `widen` takes the curvatures
-  // into the largest one.
-  auto at = [&](double r, bool widen, double& a, double& d) {
+  // The normal angle, the difference of the curvatures and the larger of
+  // the two curvatures at fraction r (the angle 4 where a normal
+  // collapses).
+  auto at = [&](double r, double& a, double& d, double& k) {
     // The sample of side a against the nearest point of side b (the same
     // fraction only while the two have not slid along each other).
     const GuardSideJet ja = guard_side_jet(sa, pair.side_a, r);
@@ -536,47 +682,54 @@ void KorDMFuncMove::StepGuard::figures(const Pair& pair, const KorCgSurface& sa,
         guard_side_jet(sb, pair.side_b, guard_side_closest(sb, pair.side_b, ja.p, pair.reversed ? 1.0 - r : r));
     a = 4.0;
     d = 0.0;
+    k = 0.0;
     if (!ja.ok || !jb.ok) return;
     a = std::acos(std::clamp(pair.sign * (ja.n % jb.n), -1.0, 1.0));
     // Both curvatures towards the normal of side a.
     const double kb = (ja.n % jb.n) < 0.0 ? -jb.k : jb.k;
-    if (widen) largest = std::max({largest, std::fabs(ja.k), std::fabs(kb)});
+    k = std::max(std::fabs(ja.k), std::fabs(kb));
     d = std::fabs(ja.k - kb);
   };
-  std::vector<double> angles(rs.size()), diffs(rs.size());
-  for (std::size_t k = 0; k < rs.size(); ++k) at(rs[k], true, angles[k], diffs[k]);
+  std::vector<double> angles(rs.size()), diffs(rs.size()), curvatures(rs.size());
+  for (std::size_t k = 0; k < rs.size(); ++k) at(rs[k], angles[k], diffs[k], curvatures[k]);
   angle = *std::max_element(angles.begin(), angles.end());
   double worst = *std::max_element(diffs.begin(), diffs.end());
+  double largest = std::max(least_largest, guard_held_largest(rs, curvatures));
   const bool angle_near = angle < 4.0 && angle >= kGuardPeakFrom * angle_tolerance;
   const bool ratio_near = pair.level >= 3 && worst >= kGuardPeakFrom * ratio_tolerance * largest;
   // Near a tolerance the difference of the curvatures may swing faster than
   // the samples (a net that a pass made finer along the side): the spacing
   // is split kGuardNearSplit times before the peaks are searched for.
   if (angle_near || ratio_near) {
-    std::vector<double> r2, a2, d2;
+    std::vector<double> r2, a2, d2, k2;
     const std::size_t count = (rs.size() - 1) * static_cast<std::size_t>(kGuardNearSplit) + 1;
     r2.reserve(count);
     a2.reserve(count);
     d2.reserve(count);
+    k2.reserve(count);
     for (std::size_t k = 0; k < rs.size(); ++k) {
       r2.push_back(rs[k]);
       a2.push_back(angles[k]);
       d2.push_back(diffs[k]);
+      k2.push_back(curvatures[k]);
       if (k + 1 == rs.size()) break;
       for (int i = 1; i < kGuardNearSplit; ++i) {
-        double a = 0.0, d = 0.0;
+        double a = 0.0, d = 0.0, c = 0.0;
         const double r = rs[k] + (rs[k + 1] - rs[k]) * i / kGuardNearSplit;
-        at(r, true, a, d);
+        at(r, a, d, c);
         r2.push_back(r);
         a2.push_back(a);
         d2.push_back(d);
+        k2.push_back(c);
       }
     }
     rs.swap(r2);
     angles.swap(a2);
     diffs.swap(d2);
+    curvatures.swap(k2);
     angle = *std::max_element(angles.begin(), angles.end());
     worst = *std::max_element(diffs.begin(), diffs.end());
+    largest = std::max(least_largest, guard_held_largest(rs, curvatures));
   }
   // Where a figure comes near its tolerance, its highest peaks between the
   // samples are searched for (golden sections between the neighbours of
@@ -593,8 +746,8 @@ void KorDMFuncMove::StepGuard::figures(const Pair& pair, const KorCgSurface& sa,
       if (values[k] < kGuardPeakShare * top) break;
       double lo = rs[k == 0 ? 0 : k - 1], hi = rs[k + 1 == rs.size() ? k : k + 1];
       auto value = [&](double r) {
-        double a = 0.0, d = 0.0;
-        at(r, false, a, d);
+        double a = 0.0, d = 0.0, c = 0.0;
+        at(r, a, d, c);
         top = std::max(top, of_angle ? a : d);
         return of_angle ? a : d;
       };

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <numbers>
 
 #include "KorAssertionRecorder.h"
@@ -786,9 +787,16 @@ namespace {
 
 // Figures of drags picked exactly at an inner corner.
 struct CornerPickFigures {
-  int instances = 0, steps = 0, whole = 0;
+  int instances = 0, steps = 0, whole = 0, within = 0, folds = 0;
   double followed = 0.0, least = 1.0, drift = 0.0;
   EdgeFigures worst;
+  void print(const char* name) const {
+    std::printf(
+        "%s: instances %d steps %d (whole %d, within tolerance %d, folds %d) mean share taken %.2f least %.2f corner "
+        "off by %.2f of a step | gap %.2e angle %.2e curvature %.4f\n",
+        name, instances, steps, whole, within, folds, steps ? followed / steps : 1.0, least, drift, worst.gap,
+        worst.angle, worst.ratio);
+  }
 };
 
 // A drag picked exactly at the inner corner of a generated 2 x 2 grid
@@ -800,9 +808,10 @@ struct CornerPickFigures {
 // seam keeps the tolerances by the independent measurement and nothing
 // folds; undo restores every surface bit for bit. Each step's share taken
 // (at least `least_share`), and how far the corner lies from where that
-// share of the drag puts it (in shares of the step), go into the figures.
+// share of the drag puts it (in shares of the step), go into the figures;
+// the seams are measured at each number of points of `seam_samples`.
 void corner_pick_drag(std::uint64_t seed, int valence, int pick_kind, int steps, double reach, double least_share,
-                      CornerPickFigures& figures) {
+                      CornerPickFigures& figures, std::initializer_list<int> seam_samples = {51}) {
   std::mt19937 rng(static_cast<std::uint32_t>(seed * 2654435761u + 17u));
   KorAssertionRecorder recorder;
   KorCgTestPatchworkOptions options;
@@ -856,8 +865,16 @@ void corner_pick_drag(std::uint64_t seed, int valence, int pick_kind, int steps,
     figures.drift =
         std::max(figures.drift, now.distance(reached + (target - reached) * share) / (target - reached).length());
     reached = now;
-    const EdgeFigures f = patch_worst_seams(s);
+    EdgeFigures f;
+    for (const int samples : seam_samples) {
+      const EdgeFigures e = patch_worst_seams(s, samples);
+      f.gap = std::max(f.gap, e.gap);
+      f.angle = std::max(f.angle, e.angle);
+      f.ratio = std::max(f.ratio, e.ratio);
+    }
     const FoldFigures fold = patch_fold_figures(s, normals);
+    if (fold.least_orientation <= 0.0 || fold.least_area <= 1e-6 || f.angle >= 0.5 * std::numbers::pi) ++figures.folds;
+    if (f.gap <= kPatchDistance && f.angle <= kPatchAngle && f.ratio <= kPatchRatio) ++figures.within;
     EXPECT_GT(fold.least_orientation, 0.0)
         << "piece " << fold.piece << " at " << fold.where.u() << " " << fold.where.v();
     EXPECT_GT(fold.least_area, 1e-6);
@@ -1024,4 +1041,37 @@ TEST(KorDMFuncMovePatchwork, APickExactlyAtTheInnerPointOfAStarIsShownOnlyWithTh
       "%.2f of a step | gap %.2e angle %.2e curvature %.3f\n",
       figures.instances, figures.steps, figures.whole, figures.followed / figures.steps, figures.least, figures.drift,
       figures.worst.gap, figures.worst.angle, figures.worst.ratio);
+}
+
+// A control point exactly at the inner point of a generated star of three
+// pieces dragged three steps: at the third, part of the step squeezes a
+// neighbour's corner until it turns over in a patch narrower than the
+// guard's dense samples (about a hundredth of the piece next to the point,
+// where the normals at the samples round it had turned by two degrees at
+// most). The area left between Su and Sv thins to nothing there, so the
+// guard looks between its samples where it thins, and the step is cut back
+// to a part that folds nothing.
+TEST(KorDMFuncMovePatchwork, AFoldNarrowerThanTheGuardsSamplesAtAStarsInnerPointIsCutBack) {
+  CornerPickFigures figures;
+  corner_pick_drag(428u, 3, 2, 3, 0.05, 0.0, figures);
+  ASSERT_EQ(figures.steps, 3);
+  EXPECT_EQ(figures.folds, 0);
+  EXPECT_LT(figures.whole, figures.steps);
+  figures.print("a corner pick that would fold narrowly");
+}
+
+// The same drag at the inner point of a star of six pieces, the seams
+// measured at every step as the independent measure does, at 41 to 101
+// evenly spaced points (six such measures). Next to the inner point the largest curvature of a
+// seam peaks within a fiftieth of it; the guard took that peak in full into
+// the ratio it holds the difference of the curvatures to, where a measure
+// whose samples straddle the peak divides by less: the guard read less
+// than 0.0475 where such measures read up to 0.074. It takes as largest
+// only what holds over a stretch that every such measure samples.
+TEST(KorDMFuncMovePatchwork, TheCurvatureOfASeamNextToAStarsInnerPointHoldsForEveryEvenMeasure) {
+  CornerPickFigures figures;
+  corner_pick_drag(428u, 6, 2, 3, 0.05, 0.0, figures, {41, 45, 51, 61, 81, 101});
+  ASSERT_EQ(figures.steps, 3);
+  EXPECT_EQ(figures.within, figures.steps);
+  figures.print("a corner pick measured at 41 to 101 points");
 }

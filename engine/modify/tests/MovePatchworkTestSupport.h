@@ -384,13 +384,13 @@ inline ProfileFigures patch_profile(const PatchworkSession& s, const std::vector
 
 // Every seam of a generated patchwork by the generator's own measurement
 // (closest points, normals and normal curvatures from the surfaces' own
-// evaluation) at 51 points: worst gap, oriented normal angle (a fold across
-// the seam shows as more than pi / 2) and curvature ratio.
-inline EdgeFigures patch_worst_seams(const PatchworkSession& s) {
+// evaluation) at 51 points (or `samples`): worst gap, oriented normal angle
+// (a fold across the seam shows as more than pi / 2) and curvature ratio.
+inline EdgeFigures patch_worst_seams(const PatchworkSession& s, int samples = 51) {
   EdgeFigures worst;
   for (const KorCgTestSeam& seam : s.generated.seams) {
     const KorCgTestSeamFigures f = KorCgTest_measure_seam(*s.surface(seam.first.piece), seam.first,
-                                                          *s.surface(seam.second.piece), seam.second, 51);
+                                                          *s.surface(seam.second.piece), seam.second, samples);
     worst.gap = std::max(worst.gap, f.gap);
     worst.angle = std::max(worst.angle, f.angle);
     // Against the largest curvature along the seam, as above at least 1e-2
