@@ -7,9 +7,9 @@
 // wider than at the last accepted step (a readjustment that refused its pass
 // leaves the dragged piece apart from its neighbours). A step that would fold
 // or open a shared side is cut back to the largest part of it that does not
-// (by bisection of the step between the last accepted displacement and the
-// asked one), reported, and the drag goes on from there: neither is ever left
-// as a result.
+// (by parts marched from the last accepted displacement towards the asked
+// one, see guarded_adjust), reported, and the drag goes on from there:
+// neither is ever left as a result.
 //
 // The checks are cheap enough to run at every step of a drag: a surface with
 // control points is sampled on its grid in one pass of the grid evaluator
@@ -583,6 +583,10 @@ struct KorDMFuncMove::StepGuard {
   // The readjustment passes the guarded steps ran, and those that answered
   // false.
   int passes = 0, passes_false = 0;
+  // Whether a part of a step of this drag, refused from one part and tried
+  // again from a later one, gave the same nets bit for bit: the parts of its
+  // steps do not depend on the way they are reached (see guarded_adjust).
+  bool parts_path_free = false;
 };
 
 namespace {
@@ -1094,6 +1098,8 @@ void KorDMFuncMove::guarded_adjust(bool references) {
   pass();
   if (!guard_ || !guard_->active) return;
   StepGuard& g = *guard_;
+  // The share the drag's last step took (1 where it was whole).
+  const double last_share = g.last_fraction;
   g.last_fraction = 1.0;
   // A step fails where it folds a surface or leaves a shared side outside
   // the tolerances it kept so far.
@@ -1121,70 +1127,121 @@ void KorDMFuncMove::guarded_adjust(bool references) {
         qrt_soft_assertion(kMoveGuardSource, kAtMoveStepRestore);
     }
   };
+  // ---- the sub-steps
   // More than the readjustment carries in one pass: the step is taken in
-  // sub-steps, each readjusted from the geometry the one before left, and
-  // holds when every sub-step does.
-  auto in_parts = [&](std::initializer_list<int> counts) {
-    for (int parts : counts) {
-      restore_accepted();
-      bool held_all = true;
-      for (int k = 1; k <= parts && held_all; ++k) {
-        set_part(k / static_cast<double>(parts));
-        apply_modification();
-        pass();
-        held_all = !fails();
-      }
-      if (held_all) return true;
-    }
-    return false;
+  // parts, marching from the last part that held (its geometry kept, the
+  // next part readjusted from it) towards the asked displacement. A part
+  // that holds becomes the base of the next one, a refused one halves the
+  // next part's length; the march ends when the step is whole (it holds,
+  // as every part did) or when the length left is under 1/64 of the step
+  // (the step is then cut back to the last part that held). A part refused
+  // from one base is not tried again from the same base (the same inputs
+  // give the same result). Tried again from a later base it may hold: the
+  // readjustment starts from the geometry it finds. Where it is refused
+  // again with the same nets bit for bit, the drag's parts do not depend on
+  // the way they are reached, and from then on a part at or beyond one
+  // refused in a step is not tried again: the march then is a bisection
+  // whose lower end keeps its geometry. A part that holds doubles the next
+  // one's length. The first part is half the step, or, after a step that
+  // was cut back, the largest power of two within the share that step took
+  // (at least 1/64): a drag held at a limit tries no more of its next step
+  // first than its last step could take.
+  using GuardNets = std::vector<std::unique_ptr<KorCgSurface>>;
+  auto take_nets = [&]() {
+    GuardNets nets;
+    for (StepGuard::Piece& piece : g.pieces) nets.push_back(guard_copy(move_guard_surface(piece.object)));
+    return nets;
   };
-  if (in_parts({2, 4})) {
-    accept_step(true);
-    return;
-  }
-  // The largest part of the step from the accepted displacement that does
-  // not fail, found by bisection. The readjustment need not give the same
-  // result twice for the same displacement (it starts from the geometry it
-  // finds), so the geometry of the best part checked is kept as it was
-  // checked and put back at the end; without one, the accepted step is.
-  auto bisect = [&]() {
-    double held = 0.0, folded = 1.0;
-    for (int k = 0; k < kGuardBisections; ++k) {
-      const double t = 0.5 * (held + folded);
+  auto same_nets = [&](const GuardNets& nets) {
+    for (std::size_t k = 0; k < g.pieces.size(); ++k) {
+      const KorCgSurface* s = move_guard_surface(g.pieces[k].object);
+      if (k >= nets.size() || !s || !nets[k] || !guard_same_net(*s, *nets[k])) return false;
+    }
+    return true;
+  };
+  // The surfaces as they were at the base (the accepted step where no part held).
+  auto restore_base = [&](double base) {
+    if (base == 0.0) {
       restore_accepted();
+      return;
+    }
+    for (StepGuard::Piece& piece : g.pieces) {
+      KorCgSurface* s = move_guard_surface(piece.object);
+      if (s && piece.candidate && !guard_same_net(*s, *piece.candidate) &&
+          update_qrt_surface_from_qrt_surface(s, piece.candidate.get(), false).failed())
+        qrt_soft_assertion(kMoveGuardSource, kAtMoveStepRestore);
+    }
+  };
+  // The march after the whole step was refused from the accepted state (its
+  // nets as they stand): the part that holds (1 for the whole step).
+  auto march = [&]() {
+    for (StepGuard::Piece& piece : g.pieces) piece.candidate.reset();
+    const double least = 1.0 / (1 << kGuardBisections);
+    double base = 0.0, length = 0.5;
+    while (length > least && length > last_share) length *= 0.5;
+    // The least part refused, the base it was refused from and its nets.
+    double refused = 1.0, refused_base = 0.0;
+    GuardNets refused_nets = take_nets();
+    bool at_base = false;
+    while (length >= least) {
+      const double t = std::min(1.0, base + length);
+      if (t >= refused && (refused_base == base || g.parts_path_free)) {
+        length *= 0.5;
+        continue;
+      }
+      if (!at_base) restore_base(base);
       set_part(t);
       apply_modification();
       pass();
-      if (fails()) {
-        folded = t;
+      if (!fails()) {
+        base = t;
+        at_base = true;
+        if (t >= 1.0) return 1.0;
+        for (StepGuard::Piece& piece : g.pieces) piece.candidate = guard_copy(move_guard_surface(piece.object));
+        length *= 2.0;
         continue;
       }
-      held = t;
-      for (StepGuard::Piece& piece : g.pieces) piece.candidate = guard_copy(move_guard_surface(piece.object));
+      at_base = false;
+      if (t == refused && refused_base != base && same_nets(refused_nets)) g.parts_path_free = true;
+      if (t <= refused) {
+        refused = t;
+        refused_base = base;
+        refused_nets = take_nets();
+      }
+      length *= 0.5;
     }
-    return held;
+    if (!at_base) restore_base(base);
+    return base;
   };
-  double held = bisect();
+  double held = march();
+  if (held == 1.0) {
+    accept_step(true);
+    return;
+  }
   // A continued falloff that strained the passes and holds in no part of
   // the step gives way to the picked surface's own laws, and the step is
-  // tried again with them.
+  // tried again with them (whole, then in parts).
   if (held == 0.0 && strained && !continued_neighbours_.empty()) {
     restore_accepted();
     drop_continued_falloff(references);
-    if (in_parts({1, 2, 4})) {
+    g.parts_path_free = false;
+    set_part(1.0);
+    apply_modification();
+    pass();
+    if (!fails()) {
       accept_step(true);
       return;
     }
-    held = bisect();
+    held = march();
+    if (held == 1.0) {
+      accept_step(true);
+      return;
+    }
   }
+  // ---- the sub-steps end
+  // (The surfaces are those of the part that held, or of the accepted step.)
   set_part(held);
-  for (StepGuard::Piece& piece : g.pieces) {
-    KorCgSurface* s = move_guard_surface(piece.object);
-    const KorCgSurface* kept = held > 0.0 ? piece.candidate.get() : piece.accepted.get();
-    if (s && kept && update_qrt_surface_from_qrt_surface(s, kept, false).failed())
-      qrt_soft_assertion(kMoveGuardSource, kAtMoveStepRestore);
-    piece.candidate.reset();
-  }
+  for (StepGuard::Piece& piece : g.pieces) piece.candidate.reset();
   if (move_mode_ == 6) last_angle_ = data_->offset;
   g.last_fraction = held;
   ++g.cut_backs;

@@ -590,6 +590,45 @@ TEST(KorDMFuncMovePatchwork, TheContinuedFalloffCarriesTheSeamsOfASkewedGridWith
   std::printf("skewed 3 x 3 grids with their own knots: %d steps, %d readjustment passes\n", steps, passes);
 }
 
+// The same grids of 12 x 12-pole pieces dragged a tenth of a piece's size
+// at a step, forth and back: the falloff leaves a residual across the seams
+// that one pass closes, and each step is taken whole. (The pass left the
+// curvature across a seam next to the picked piece at 0.98 of its level by
+// its own measure, which the step guard, holding the seams to 0.95 of their
+// levels, refused: every step forth was cut back, to 0.83 and to 0.02 of
+// itself on these two grids, after up to thirteen passes.)
+TEST(KorDMFuncMovePatchwork, StepsOfATenthOfAPieceOnASkewedGridWithItsOwnKnotsAreTakenWhole) {
+  int instances = 0;
+  for (std::uint64_t seed : {7u, 58u}) {
+    KorAssertionRecorder recorder;
+    KorCgTestPatchworkOptions options;
+    options.max_degree = 3;
+    options.poles = 12;
+    PatchworkSession s(KorCgTest_make_grid_patchwork(seed, 3, options), 3, 3);
+    SCOPED_TRACE(s.generated.text);
+    const std::vector<Kor3dPoint> before = s.control_points();
+    const int middle = s.piece(1, 1);
+    const Kor3dPoint at = s.surface(middle)->control_point(8, 6);
+    ASSERT_TRUE(s.cache.open_step(2));
+    ASSERT_TRUE(s.start(middle, at, 2));
+    EXPECT_EQ(s.function.continued_neighbours().size(), 8u);
+    ++instances;
+    std::vector<Kor3dVector> normals;
+    patch_fold_figures(s, normals);
+    for (double lift : {0.1, 0.05, 0.1}) {
+      SCOPED_TRACE("lift " + std::to_string(lift));
+      s.function.set_move_dynamic_doit(at + Kor3dVector(0, 0, lift * s.generated.size));
+      ASSERT_TRUE(s.modifier.apply_dynamic_function_doit(s.output));
+      EXPECT_EQ(s.function.last_step_fraction(), 1.0);
+      patch_expect_step_held(s, normals);
+    }
+    EXPECT_EQ(s.function.cut_back_steps(), 0);
+    EXPECT_EQ(s.function.falloff_fallbacks(), 0);
+    end_drag_and_expect_undo(s, before);
+  }
+  EXPECT_EQ(instances, 2);
+}
+
 // A point dragged next to a shared side of a star of three pieces: the two
 // neighbours across the picked piece's sides share a side with each other at
 // the star's inner point, where no single piece closes the corner. The

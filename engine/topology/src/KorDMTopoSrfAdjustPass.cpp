@@ -40,7 +40,11 @@ constexpr int kNetworkRounds = 5;
 // The factor on the nets' smoothing of a solve tried again after it folded a
 // surface.
 constexpr double kFoldedStiffness = 1e3;
-// Rounds of finer nets along the edges the corners' solve leaves off.
+// Rounds of finer nets along the edges the corners' solve leaves off, or
+// leaves so near their levels that the pass would report them (above
+// kGuardReportFrom of a level): an edge left there reads beyond its levels
+// by another measure, and a caller that holds the edges to a share of their
+// levels (a drag's step guard) refuses it.
 constexpr int kFinerRounds = 4;
 
 // The figures of one edge in units of the targets (gap over the position
@@ -674,8 +678,10 @@ struct PassGuard {
   }
   // The score with the edges within more than half of their levels measured
   // again at `density` times the record's samples, and the records of the
-  // edges off their levels so measured (those on symmetry planes aside).
-  GuardScore dense_score(std::size_t density, std::vector<const KorDMSrfCont*>* off_records = nullptr) {
+  // edges so measured above `above` of their levels (those on symmetry planes
+  // aside), which count as off.
+  GuardScore dense_score(std::size_t density, std::vector<const KorDMSrfCont*>* off_records = nullptr,
+                         double above = 1.0) {
     GuardScore now = score();
     now.off = 0;
     now.largest = 0.0;
@@ -685,7 +691,7 @@ struct PassGuard {
       const double m = std::max({f.gap, f.angle, f.curvature});
       if (m > kGuardDenseFrom && m <= 1.0 && !f.turned) f = guard_measure(edges[k], gap_tol, angle_tol, density);
       const double dense = std::max({f.gap, f.angle, f.curvature});
-      const bool off = dense > 1.0 || f.turned;
+      const bool off = dense > above || f.turned;
       if (off) ++now.off;
       if (off && off_records && !edges[k].plane) off_records->push_back(edges[k].record);
       now.largest = std::max(now.largest, dense);
@@ -868,11 +874,11 @@ bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, Pa
   const double best_stiffness = chosen.stiffness;
   if (best_attempt < 0) return guard.active ? kor_topo_detail::srf_network_corners_met(mesh, info) : true;
   restore(best_surfaces);
-  // Edges still off (also between the usual samples of an edge near its
-  // levels): finer nets along them, from this result, as long as that brings
-  // the edges closer.
+  // Edges still off or near their levels (also between the usual samples of
+  // an edge near its levels): finer nets along them, from this result, as
+  // long as that brings the edges closer.
   std::vector<const KorDMSrfCont*> off_records;
-  GuardScore reached = guard.dense_score(kGuardDenseSamples, &off_records);
+  GuardScore reached = guard.dense_score(kGuardDenseSamples, &off_records, kGuardReportFrom);
   for (int round = 0; round < kFinerRounds && reached.off > 0; ++round) {
     const SrfPassKept settled = keep_all();
     kor_topo_detail::SrfNetworkCourse finer;
@@ -882,7 +888,7 @@ bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, Pa
     (void)kor_topo_detail::srf_network_close(mesh, info, kNetworkRounds, nullptr, again, finer);
     guard.measured = false;
     std::vector<const KorDMSrfCont*> still_off;
-    const GuardScore refined = guard.dense_score(kGuardDenseSamples, &still_off);
+    const GuardScore refined = guard.dense_score(kGuardDenseSamples, &still_off, kGuardReportFrom);
     if (folded() || !guard_better(refined, reached)) {
       restore(settled);
       break;
