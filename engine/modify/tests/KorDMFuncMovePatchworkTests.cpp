@@ -6,6 +6,8 @@
 // ranges (pieces of 4 x 4 to 16 x 16 poles, drags of 5 to 20 steps); by
 // default one instance per class of pieces up to 7 x 7 and drags of up to 6
 // steps keeps the sanitizer run short. The figures of every class are printed.
+// MOVE_PATCHWORK_SEED_OFFSET shifts every generated drag's seed (instances no
+// run has seen before); the offset goes with the seed into a failure's trace.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,6 +23,7 @@ namespace {
 // Worst figures of one class over its instances and steps.
 struct ClassFigures {
   int instances = 0, steps = 0, cut_back = 0, within = 0, folds = 0;
+  int stalled = 0;        // steps of which nothing was taken
   double followed = 0.0;  // the sum of the steps' fractions taken
   EdgeFigures worst;
   double least_orientation = 1.0;
@@ -33,18 +36,22 @@ struct ClassFigures {
   }
   void print(const char* name) const {
     std::printf(
-        "%-46s instances %3d steps %4d within tolerance %4d cut back %3d (mean share taken %.2f) folds %3d | gap %.2e "
-        "angle %.2e curvature "
-        "%.3f "
-        "least normal turn cos %.3f\n",
-        name, instances, steps, within, cut_back, steps ? followed / steps : 1.0, folds, worst.gap, worst.angle,
-        worst.ratio, least_orientation);
+        "%-46s instances %3d steps %4d within tolerance %4d cut back %3d (none taken %3d, mean share taken %.2f) folds "
+        "%3d | gap %.2e angle %.2e curvature %.3f least normal turn cos %.3f\n",
+        name, instances, steps, within, cut_back, stalled, steps ? followed / steps : 1.0, folds, worst.gap,
+        worst.angle, worst.ratio, least_orientation);
   }
 };
 
 int patch_instances() {
   const char* text = std::getenv("MOVE_PATCHWORK_INSTANCES");
   return text ? std::max(0, std::atoi(text)) : 0;
+}
+
+// The shift of every generated drag's seed, 0 unless MOVE_PATCHWORK_SEED_OFFSET says.
+std::uint64_t patch_seed_offset() {
+  const char* text = std::getenv("MOVE_PATCHWORK_SEED_OFFSET");
+  return text ? std::strtoull(text, nullptr, 10) : 0u;
 }
 
 // MOVE_PATCHWORK_CLASS runs only the classes whose name contains it.
@@ -88,6 +95,7 @@ void patch_drag(std::uint32_t seed, int grid, int pick_kind, int place, bool ful
     ASSERT_TRUE(s.modifier.apply_dynamic_function_doit(s.output));
     ++figures.steps;
     if (s.function.last_step_fraction() < 1.0) ++figures.cut_back;
+    if (s.function.last_step_fraction() == 0.0) ++figures.stalled;
     figures.followed += s.function.last_step_fraction();
     const EdgeFigures f = patch_worst_edges(s);
     const std::vector<Kor3dVector> now = patch_normals(s);
@@ -113,6 +121,7 @@ TEST(KorDMFuncMovePatchwork, DragsKeepEverySharedEdgeNeverFoldAndUndoRestoresEve
   const int asked = patch_instances();
   const bool full = asked > 0;
   const int instances = full ? asked : 1;
+  SCOPED_TRACE("MOVE_PATCHWORK_SEED_OFFSET " + std::to_string(patch_seed_offset()));
   const char* places[] = {"edge", "corner", "middle"};
   for (int grid : {2, 3})
     for (int pick_kind : {2, 1})
@@ -122,8 +131,8 @@ TEST(KorDMFuncMovePatchwork, DragsKeepEverySharedEdgeNeverFoldAndUndoRestoresEve
         if (!patch_class_wanted(name)) continue;
         ClassFigures figures;
         for (int i = 0; i < instances; ++i)
-          patch_drag(static_cast<std::uint32_t>(1000 * grid + 100 * pick_kind + 10 * place + i), grid, pick_kind, place,
-                     full, figures);
+          patch_drag(static_cast<std::uint32_t>(1000 * grid + 100 * pick_kind + 10 * place + i + patch_seed_offset()),
+                     grid, pick_kind, place, full, figures);
         figures.print(name.c_str());
       }
 }
@@ -321,6 +330,7 @@ TEST(KorDMFuncMovePatchwork, TheFalloffOfADragContinuesAcrossSharedEdgesWithoutA
   const int asked = patch_instances();
   const bool full = asked > 0;
   const int instances = full ? asked : 2;
+  SCOPED_TRACE("MOVE_PATCHWORK_SEED_OFFSET " + std::to_string(patch_seed_offset()));
   const char* places[] = {"edge", "corner", "middle"};
   for (int grid : {2, 3})
     for (int place = 0; place < 3; ++place) {
@@ -328,7 +338,8 @@ TEST(KorDMFuncMovePatchwork, TheFalloffOfADragContinuesAcrossSharedEdgesWithoutA
       if (!patch_class_wanted(name)) continue;
       FieldFigures figures;
       for (int i = 0; i < instances; ++i)
-        field_drag(static_cast<std::uint32_t>(5000 + 1000 * grid + 100 * place + i), grid, place, full, figures);
+        field_drag(static_cast<std::uint32_t>(5000 + 1000 * grid + 100 * place + i + patch_seed_offset()), grid, place,
+                   full, figures);
       figures.print(name.c_str());
     }
 }
@@ -376,12 +387,16 @@ GeneratedPick generated_pick(const PatchworkSession& s, bool star, int place) {
 // (grid 0) a star of `valence` pieces around an inner point. The same checks
 // as the drags above, from the generator's seam measurement, and a dense
 // fold check of every piece against its state before the step.
+// `poles` above `poles_degree` gives every piece of a grid the same basis of
+// that many poles and that degree in both directions (fine pieces).
 void generated_drag(std::uint64_t seed, int grid, int valence, int pick_kind, int place, bool full,
-                    ClassFigures& figures, int fixed_steps = 0) {
+                    ClassFigures& figures, int fixed_steps = 0, int poles = 0, int poles_degree = 3) {
   std::mt19937 rng(static_cast<std::uint32_t>(seed * 7919u + 29u));
   KorAssertionRecorder recorder;
   KorCgTestPatchworkOptions options;
   options.max_degree = full ? 5 : 4;
+  options.poles = poles;
+  options.poles_degree = poles_degree;
   const bool star = grid == 0;
   PatchworkSession s(
       star ? KorCgTest_make_star_patchwork(seed, valence, false) : KorCgTest_make_grid_patchwork(seed, grid, options),
@@ -412,6 +427,7 @@ void generated_drag(std::uint64_t seed, int grid, int valence, int pick_kind, in
     ASSERT_TRUE(s.modifier.apply_dynamic_function_doit(s.output));
     ++figures.steps;
     if (s.function.last_step_fraction() < 1.0) ++figures.cut_back;
+    if (s.function.last_step_fraction() == 0.0) ++figures.stalled;
     figures.followed += s.function.last_step_fraction();
     const EdgeFigures f = patch_worst_seams(s);
     const FoldFigures fold = patch_fold_figures(s, normals);
@@ -442,6 +458,7 @@ TEST(KorDMFuncMovePatchwork, DragsOnGeneratedPatchworksKeepEverySeamNeverFoldAnd
   const int asked = patch_instances();
   const bool full = asked > 0;
   const int instances = full ? asked : 1;
+  SCOPED_TRACE("MOVE_PATCHWORK_SEED_OFFSET " + std::to_string(patch_seed_offset()));
   const char* places[] = {"edge", "corner", "middle"};
   for (int grid : {2, 3, 0})
     for (int pick_kind : {2, 1})
@@ -457,7 +474,7 @@ TEST(KorDMFuncMovePatchwork, DragsOnGeneratedPatchworksKeepEverySeamNeverFoldAnd
         for (int i = 0; i < instances; ++i) {
           const std::uint64_t seed = 9000u + 100u * static_cast<unsigned>(grid) +
                                      30u * static_cast<unsigned>(pick_kind) + 10u * static_cast<unsigned>(place) +
-                                     1000u * static_cast<unsigned>(i);
+                                     1000u * static_cast<unsigned>(i) + patch_seed_offset();
           generated_drag(seed, grid, 3 + (i + place + pick_kind) % 4, pick_kind, place, full, figures);
         }
         figures.print(name.c_str());
@@ -826,15 +843,15 @@ namespace {
 
 // Figures of drags picked exactly at an inner corner.
 struct CornerPickFigures {
-  int instances = 0, steps = 0, whole = 0, within = 0, folds = 0;
+  int instances = 0, steps = 0, whole = 0, within = 0, folds = 0, stalled = 0;
   double followed = 0.0, least = 1.0, drift = 0.0;
   EdgeFigures worst;
   void print(const char* name) const {
     std::printf(
-        "%s: instances %d steps %d (whole %d, within tolerance %d, folds %d) mean share taken %.2f least %.2f corner "
-        "off by %.2f of a step | gap %.2e angle %.2e curvature %.4f\n",
-        name, instances, steps, whole, within, folds, steps ? followed / steps : 1.0, least, drift, worst.gap,
-        worst.angle, worst.ratio);
+        "%-46s instances %3d steps %4d within tolerance %4d cut back %3d (none taken %3d, mean share taken %.2f, "
+        "least %.2f) folds %3d | gap %.2e angle %.2e curvature %.3f corner off by %.2f of a step\n",
+        name, instances, steps, within, steps - whole, stalled, steps ? followed / steps : 1.0, least, folds, worst.gap,
+        worst.angle, worst.ratio, drift);
   }
 };
 
@@ -848,13 +865,14 @@ struct CornerPickFigures {
 // folds; undo restores every surface bit for bit. Each step's share taken
 // (at least `least_share`), and how far the corner lies from where that
 // share of the drag puts it (in shares of the step), go into the figures;
-// the seams are measured at each number of points of `seam_samples`.
+// the seams are measured at each number of points of `seam_samples`. (The
+// grid's pieces take degrees up to `max_degree`.)
 void corner_pick_drag(std::uint64_t seed, int valence, int pick_kind, int steps, double reach, double least_share,
-                      CornerPickFigures& figures, std::initializer_list<int> seam_samples = {51}) {
+                      CornerPickFigures& figures, std::initializer_list<int> seam_samples = {51}, int max_degree = 4) {
   std::mt19937 rng(static_cast<std::uint32_t>(seed * 2654435761u + 17u));
   KorAssertionRecorder recorder;
   KorCgTestPatchworkOptions options;
-  options.max_degree = 4;
+  options.max_degree = max_degree;
   const bool star = valence > 0;
   PatchworkSession s(
       star ? KorCgTest_make_star_patchwork(seed, valence, false) : KorCgTest_make_grid_patchwork(seed, 2, options),
@@ -900,6 +918,7 @@ void corner_pick_drag(std::uint64_t seed, int valence, int pick_kind, int steps,
     figures.followed += share;
     figures.least = std::min(figures.least, share);
     if (share == 1.0) ++figures.whole;
+    if (share == 0.0) ++figures.stalled;
     const Kor3dPoint now = s.surface(0)->position(corner);
     figures.drift =
         std::max(figures.drift, now.distance(reached + (target - reached) * share) / (target - reached).length());
@@ -1113,4 +1132,160 @@ TEST(KorDMFuncMovePatchwork, TheCurvatureOfASeamNextToAStarsInnerPointHoldsForEv
   ASSERT_EQ(figures.steps, 3);
   EXPECT_EQ(figures.within, figures.steps);
   figures.print("a corner pick measured at 41 to 101 points");
+}
+
+namespace {
+
+// The unit normals of face k of a trimmed pair on a grid over its part of
+// the plane (a collapsed point gives the zero vector).
+std::vector<Kor3dVector> trimmed_normals(const PatchworkSession& s, int k) {
+  std::vector<Kor3dVector> out;
+  for (int i = 0; i <= 40; ++i)
+    for (int j = 0; j <= 20; ++j) {
+      const double x = 2.0 * i / 40.0, y = j / 20.0;
+      if (!s.trimmed.inside(k, x, y)) continue;
+      Kor3dPoint p;
+      Kor3dVector su, sv;
+      s.surface(k)->evaluate(s.trimmed.uv_of(k, x, y), &p, &su, &sv);
+      const Kor3dVector cross = su * sv;
+      out.push_back(cross.length() > 1e-6 * su.length() * sv.length() ? cross.normalized() : Kor3dVector());
+    }
+  return out;
+}
+
+// A drag on a trimmed pair of the topology's generator (two faces cut from
+// one field that meet along a curve inside their surfaces): face 0 picked
+// next to the shared curve (place 0) or in the middle of its part (2), a
+// control point of its surface (pick kind 2) or a point of it (1), dragged
+// 5 to 20 steps of up to a tenth of the face's size. After every step the
+// shared curve keeps the topology's gap and normal angle (closest points
+// and normals from the surfaces' own evaluation), neither face turns a
+// normal over inside its part, and undo restores both surfaces bit for bit.
+void trimmed_drag(std::uint64_t seed, int pick_kind, int place, ClassFigures& figures) {
+  std::mt19937 rng(static_cast<std::uint32_t>(seed * 7919u + 41u));
+  KorAssertionRecorder recorder;
+  PatchworkSession s(KorCgTest_make_trimmed_pair(seed));
+  SCOPED_TRACE(s.trimmed.text + " pick kind " + std::to_string(pick_kind) + " place " + std::to_string(place));
+  const std::vector<Kor3dPoint> before = s.control_points();
+  // Next to the shared curve: a tenth of the face's width inside it at a
+  // random height; in the middle: half way between its outer side and the curve.
+  const double t = std::uniform_real_distribution<double>(0.3, 0.7)(rng);
+  const KorUVPar on_curve = s.trimmed.shared_uv(0, t);
+  const double x_curve = s.trimmed.origin_x[0] + s.trimmed.scale_x[0] * on_curve.u();
+  const double y = s.trimmed.origin_y[0] + s.trimmed.scale_y[0] * on_curve.v();
+  const double x = place == 0 ? x_curve - 0.1 : 0.5 * x_curve;
+  ASSERT_TRUE(s.trimmed.inside(0, x, y));
+  const KorUVPar uv = s.trimmed.uv_of(0, x, y);
+  const KorCgSplineSurface& picked = *s.surface(0);
+  const int nu = picked.n_control_points_u(), nv = picked.n_control_points_v();
+  const int ci = std::clamp(static_cast<int>(std::lround(uv.u() * (nu - 1))), 1, nu - 2);
+  const int cj = std::clamp(static_cast<int>(std::lround(uv.v() * (nv - 1))), 1, nv - 2);
+  const Kor3dPoint at = pick_kind == 2 ? picked.control_point(ci, cj) : picked.position(uv);
+  ASSERT_TRUE(s.cache.open_step(2));
+  ASSERT_TRUE(s.start(0, at, pick_kind));
+  ++figures.instances;
+  std::vector<Kor3dVector> normals[2] = {trimmed_normals(s, 0), trimmed_normals(s, 1)};
+  const int steps = std::uniform_int_distribution<int>(5, 20)(rng);
+  std::uniform_real_distribution<double> any(-1.0, 1.0);
+  Kor3dPoint target = at;
+  for (int step = 1; step <= steps; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    Kor3dVector drag(any(rng), any(rng), any(rng));
+    drag = drag.normalized() * (0.1 * s.trimmed.size * std::fabs(any(rng)));
+    target = target + drag;
+    s.function.set_move_dynamic_doit(target);
+    ASSERT_TRUE(s.modifier.apply_dynamic_function_doit(s.output));
+    const double share = s.function.last_step_fraction();
+    ++figures.steps;
+    if (share < 1.0) ++figures.cut_back;
+    if (share == 0.0) ++figures.stalled;
+    figures.followed += share;
+    const KorCgTestSeamFigures seam = KorCgTest_measure_trimmed_seam(*s.surface(0), *s.surface(1), s.trimmed, 51);
+    double orientation = 1.0;
+    for (int k = 0; k < 2; ++k) {
+      const std::vector<Kor3dVector> now = trimmed_normals(s, k);
+      orientation = std::min(orientation, patch_least_orientation(now, normals[k]));
+      normals[k] = now;
+    }
+    EXPECT_GT(orientation, 0.0);
+    if (!(orientation > 0.0)) ++figures.folds;
+    EXPECT_LE(seam.gap, kPatchDistance);
+    EXPECT_LE(seam.angle, kPatchAngle);
+    EdgeFigures f;
+    f.gap = seam.gap;
+    f.angle = seam.angle;
+    figures.take(f, orientation);
+    if (seam.gap <= kPatchDistance && seam.angle <= kPatchAngle) ++figures.within;
+  }
+  end_drag_and_expect_undo(s, before);
+}
+
+}  // namespace
+
+// The classes only the full run (MOVE_PATCHWORK_INSTANCES) drags: picks
+// exactly at the inner corner of generated 2 x 2 grids (degrees up to 5) and
+// at the inner point of stars of 3 to 6 pieces, control points and points of
+// the surface, dragged 5 to 20 steps of up to a tenth of a piece's size; and
+// long drags of 20 steps on generated 2 x 2 and 3 x 3 grids of fine pieces
+// (12 to 16 poles, degree 3 to 5, every piece the same basis); and drags on
+// the generator's trimmed pairs. Every step keeps every seam within the
+// tolerances by the independent measurement and folds nothing; undo
+// restores every surface bit for bit.
+TEST(KorDMFuncMovePatchwork, FullRunsDragExactCornersAndFinePiecesLong) {
+  const int instances = patch_instances();
+  if (instances <= 0) GTEST_SKIP() << "run with MOVE_PATCHWORK_INSTANCES set";
+  const std::uint64_t offset = patch_seed_offset();
+  SCOPED_TRACE("MOVE_PATCHWORK_SEED_OFFSET " + std::to_string(offset));
+  for (int valence : {0, 3, 4, 5, 6})
+    for (int pick_kind : {2, 1}) {
+      const std::string name = std::string("generated ") +
+                               (valence ? "star " + std::to_string(valence) : std::string("2x2")) + " " +
+                               (pick_kind == 2 ? "control point" : "surface point") + " exactly at the corner";
+      if (!patch_class_wanted(name)) continue;
+      CornerPickFigures figures;
+      for (int i = 0; i < instances; ++i) {
+        const std::uint64_t seed = 70000u + 100u * static_cast<unsigned>(valence) +
+                                   30u * static_cast<unsigned>(pick_kind) + 1000u * static_cast<unsigned>(i) + offset;
+        std::mt19937 rng(static_cast<std::uint32_t>(seed * 31u + 5u));
+        const int steps = std::uniform_int_distribution<int>(5, 20)(rng);
+        corner_pick_drag(seed, valence, pick_kind, steps, 0.1, 0.0, figures, {51}, 5);
+      }
+      figures.print(name.c_str());
+    }
+  const char* places[] = {"edge", "corner", "middle"};
+  for (int grid : {2, 3})
+    for (int pick_kind : {2, 1})
+      for (int place = 0; place < 3; ++place) {
+        const std::string name = "generated " + std::to_string(grid) + "x" + std::to_string(grid) + " fine " +
+                                 (pick_kind == 2 ? "control point" : "surface point") + " next to " + places[place] +
+                                 ", 20 steps";
+        if (!patch_class_wanted(name)) continue;
+        ClassFigures figures;
+        for (int i = 0; i < instances; ++i) {
+          const std::uint64_t seed = 80000u + 100u * static_cast<unsigned>(grid) +
+                                     30u * static_cast<unsigned>(pick_kind) + 10u * static_cast<unsigned>(place) +
+                                     1000u * static_cast<unsigned>(i) + offset;
+          std::mt19937 rng(static_cast<std::uint32_t>(seed * 131u + 3u));
+          const int degree = std::uniform_int_distribution<int>(3, 5)(rng);
+          // Every third instance the finest pieces, 16 x 16 poles.
+          const int poles = i % 3 == 0 ? 16 : std::uniform_int_distribution<int>(12, 16)(rng);
+          generated_drag(seed, grid, 4, pick_kind, place, true, figures, 20, poles, degree);
+        }
+        figures.print(name.c_str());
+      }
+  // (A face is dragged by points of its surface: a key-point pick of a face
+  // finds none.)
+  for (int pick_kind : {1})
+    for (int place : {0, 2}) {
+      const std::string name = std::string("generated trimmed pair ") +
+                               (pick_kind == 2 ? "control point" : "surface point") +
+                               (place == 0 ? " next to the shared curve" : " in the middle");
+      if (!patch_class_wanted(name)) continue;
+      ClassFigures figures;
+      for (int i = 0; i < instances; ++i)
+        trimmed_drag(90000u + 30u * static_cast<unsigned>(pick_kind) + 10u * static_cast<unsigned>(place) +
+                         1000u * static_cast<unsigned>(i) + offset,
+                     pick_kind, place, figures);
+      figures.print(name.c_str());
+    }
 }

@@ -20,6 +20,7 @@
 
 #include "Kor3d.h"
 #include "KorArray.h"
+#include "KorBrFace.h"
 #include "KorCMCache.h"
 #include "KorCgJets.h"
 #include "KorCgSplineSurface.h"
@@ -125,7 +126,16 @@ struct PatchworkSession {
     taken.swap(generated.pieces);
     connect(taken);
   }
-  void connect(const std::vector<KorCgSplineSurface*>& surfaces, bool joined = true, bool backwards = false) {
+  // The two faces of a trimmed pair of the topology's generator (taken
+  // over), which meet along a curve inside their surfaces.
+  explicit PatchworkSession(KorCgTestTrimmedPair&& pair) : trimmed(std::move(pair)), objects(&control, 1, 1) {
+    spec.rows = 1;
+    spec.cols = 2;
+    connect(std::vector<KorBrFace*>{trimmed.faces[0], trimmed.faces[1]});
+    trimmed.faces[0] = trimmed.faces[1] = nullptr;
+  }
+  template <class Entity>
+  void connect(const std::vector<Entity*>& surfaces, bool joined = true, bool backwards = false) {
     EXPECT_TRUE(cache.open_step(1));
     std::vector<KorDMObject*> made(surfaces.size());
     for (std::size_t k = 0; k < surfaces.size(); ++k) {
@@ -146,8 +156,12 @@ struct PatchworkSession {
     modifier.attach_dynamic_function(&function);
     EXPECT_TRUE(cache.close_step());
   }
+  // The spline surface of piece k (of its face, for a face).
   const KorCgSplineSurface* surface(int k) const {
-    return dynamic_cast<const KorCgSplineSurface*>(pieces[k]->get_working_entity());
+    const KorCgEntity* entity = pieces[k]->get_working_entity();
+    if (const KorBrFace* face = KorBrFace::cast(entity))
+      return dynamic_cast<const KorCgSplineSurface*>(face->geometry());
+    return dynamic_cast<const KorCgSplineSurface*>(entity);
   }
   int piece(int r, int c) const { return r * spec.cols + c; }
   // Starts a key-point (pick_kind 2) or point (1) drag at `at` on piece k,
@@ -173,6 +187,7 @@ struct PatchworkSession {
   }
   PatchworkSpec spec;
   KorCgTestPatchwork generated;
+  KorCgTestTrimmedPair trimmed;
   KorCMCache cache;
   KorDMControl control;
   KorDMModify modifier;

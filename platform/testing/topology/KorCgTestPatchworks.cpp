@@ -208,13 +208,15 @@ void patch_grid(KorCgTestPatchwork& w, KorCgTestRandom& r, const KorCgTestCubicF
                 const std::vector<std::vector<double>>& nx, const std::vector<std::vector<double>>& ny, int n, int m,
                 const KorCgTestPatchworkOptions& options = {}) {
   const KorSbQrtBSpline fixed =
-      options.poles > 3 ? KorSbQrtBSpline(3, KorInterval(0.0, 1.0), static_cast<std::size_t>(options.poles - 2), 1)
-                        : patch_basis(r, options.max_degree);
+      options.poles > options.poles_degree
+          ? KorSbQrtBSpline(options.poles_degree, KorInterval(0.0, 1.0),
+                            static_cast<std::size_t>(options.poles - options.poles_degree + 1), 1)
+          : patch_basis(r, options.max_degree);
   for (int j = 0; j < m; ++j)
     for (int i = 0; i < n; ++i) {
       PatchQuad q{{nx[i][j], nx[i + 1][j], nx[i + 1][j + 1], nx[i][j + 1]},
                   {ny[i][j], ny[i + 1][j], ny[i + 1][j + 1], ny[i][j + 1]}};
-      if (options.same_basis || options.poles > 3) {
+      if (options.same_basis || options.poles > options.poles_degree) {
         w.pieces.push_back(patch_piece(f, q, fixed, fixed));
       } else {
         const KorSbQrtBSpline bu = patch_basis(r, options.max_degree), bv = patch_basis(r, options.max_degree);

@@ -80,12 +80,14 @@ struct KorCgTestPatchwork {
 
 // What varies between the pieces: the largest degree (3 to 5), whether every
 // piece takes the same basis in both directions, how far the nodes of a grid
-// stray from the unit squares, and the poles of the fixed basis (0: random).
+// stray from the unit squares, and the poles and degree of the fixed basis
+// (poles 0: random bases).
 struct KorCgTestPatchworkOptions {
   int max_degree = 5;
   bool same_basis = false;
   double jitter = 0.15;
   int poles = 0;
+  int poles_degree = 3;
 };
 
 // An n x n grid (n 2..5) of jittered quadrilaterals.
