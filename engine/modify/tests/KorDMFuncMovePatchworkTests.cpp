@@ -992,6 +992,22 @@ TEST(KorDMFuncMovePatchwork, ALiftNextToTheInnerPointOfAStarOfThreeIsFollowedWit
   figures.print("lifts next to the inner point of a star of three");
 }
 
+// Control points next to the inner point of generated stars of five and six
+// pieces (each piece its own degrees and knots) lifted a fiftieth of the
+// piece's size a step: the falloff goes on round the point through every
+// piece there, not only into the two pieces across the picked piece's
+// sides (the others were left to the readjustment, which pulled them after
+// those two), so every piece moves with the pick, the field has no ridge
+// along any seam on the steps taken whole, and the lift is followed.
+TEST(KorDMFuncMovePatchwork, ALiftNextToTheInnerPointOfAStarOfFiveOrSixCarriesEveryPieceRoundIt) {
+  StarCornerFigures figures;
+  for (const std::uint64_t seed : {1005u, 2006u, 3005u, 4006u})
+    star_corner_drag(seed, static_cast<int>(seed % 10), 2, 0.02, 2, figures);
+  EXPECT_EQ(figures.carried, figures.instances);
+  EXPECT_GE(figures.followed / figures.steps, 0.9);
+  figures.print("lifts next to the inner point of a star of five or six");
+}
+
 // Points of the surface dragged in random directions next to the inner
 // point of generated stars of 3, 5 and 6 pieces: every piece round the point
 // moves with the pick, every seam keeps the tolerances and nothing folds at
@@ -1010,15 +1026,20 @@ TEST(KorDMFuncMovePatchwork, DragsOfAPointNextToAStarsInnerPointCarryEveryPieceR
 // guard's samples at twice what they read (a step read 0.025 of the
 // curvature tolerance's 0.05 there, below where the guard searched for
 // peaks, and was shown at 0.052); the guard also measures each side
-// against the nearest points of its neighbour's, as the pieces moved by
-// their own picks slide along each other. Every step shown keeps the seams;
-// the shares taken are printed, not required.
+// against the nearest points of its neighbour's. Every step shown keeps the
+// seams, and every piece round the point moves with the pick as one (each
+// by the laws of a point pick at its corner, one field along every seam):
+// each step is taken whole or nearly. (Each piece moved by its own
+// key-point pick, with laws over its own rows, the fields parted along the
+// seams between pieces of other numbers of rows: a mean share of 0.73 of
+// the steps here, some steps not taken at all.)
 TEST(KorDMFuncMovePatchwork, APickExactlyAtTheInnerPointOfAStarIsShownOnlyWithTheSeamsHeld) {
   CornerPickFigures figures;
   for (std::uint64_t seed : {536u})
     for (int valence = 3; valence <= 6; ++valence)
-      for (int pick_kind : {2}) corner_pick_drag(seed, valence, pick_kind, 5, 0.05, 0.0, figures);
+      for (int pick_kind : {2}) corner_pick_drag(seed, valence, pick_kind, 5, 0.05, 0.9, figures);
   ASSERT_GT(figures.steps, 0);
+  EXPECT_GE(figures.followed / figures.steps, 0.95);
   std::printf(
       "corner picks on stars: instances %d steps %d (whole %d) mean share taken %.2f least %.2f corner off by "
       "%.2f of a step | gap %.2e angle %.2e curvature %.3f\n",
