@@ -1636,11 +1636,12 @@ void KorDMFuncMove::continue_falloff(bool references) {
         continue;
       const Kor3dPoint corner =
           surface->position(KorUVPar(side_u == 1 ? hi.u() : lo.u(), side_v == 2 ? hi.v() : lo.v()));
-      // A range at the very corner: every surface round it shares the
-      // picked point and goes with it as one (below).
+      // A control point at the very corner: every surface round it shares
+      // it and goes with it as one (below). (A cell there moves the
+      // surfaces by their own picks.)
       if (rows_to[side_u] < 1 && rows_to[side_v] < 1) {
         std::vector<ContinuedRingPiece> ring = continued_ring(across[side_u], across[side_v], corner, candidates);
-        if (ring.size() >= 2) {
+        if (kp_class_ == 1 && ring.size() >= 2) {
           exact_corner = true;
           rings.push_back(RingCorner{side_u, side_v, std::move(ring)});
           continue;
