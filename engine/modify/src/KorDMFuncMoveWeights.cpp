@@ -1610,17 +1610,20 @@ void KorDMFuncMove::continue_falloff(bool references) {
   // across both sides would carry the field on to surfaces that no move
   // reaches: the law of the direction whose side lies farther from the
   // range (and clear of the rows a match sets) ends at that corner instead,
-  // with value and slope 0, and that side does not continue. Where the
-  // surfaces round the corner close a ring from one neighbour to the other,
+  // with value and slope 0, and that side does not continue. At a corner
+  // of three surfaces (the neighbours across both sides share a side there),
   // a range within the rows that a match up to curvature sets along both
   // sides (and nearer to both than to the sides opposite) takes those rows
   // of both instead (the field is flat across both sides at the corner), and
-  // the falloff goes on round the corner through every surface there: each
-  // carries the one before's field along their shared side (at a corner of
-  // three the two neighbours' shared side took two fields otherwise; at a
-  // corner of five or six the surfaces beyond the neighbours were left to
-  // the readjustment, which pulled them after the neighbours with a ridge
-  // along their seams up to three times the pick's slope).
+  // the falloff goes on round the corner: the second neighbour carries the
+  // first one's field along their shared side, which took two fields
+  // otherwise. (Carried on so through the surfaces beyond the neighbours at
+  // a corner of five or six, the field left the guard more cut-back steps
+  // than the readjustment pulling those surfaces after the neighbours: on
+  // generated stars a share of 0.75 of the steps against 0.79, and in the
+  // generated drags next to stars' inner points 118 steps of 629 cut back
+  // against 95, though it takes the ridge along the seams of the pieces
+  // beyond from up to three times the pick's slope to a half.)
   bool ends[4] = {false, false, false, false};
   struct RingCorner {
     int side_u, side_v;
@@ -1652,7 +1655,7 @@ void KorDMFuncMove::continue_falloff(bool references) {
           rows_to[side_v] < kContinuedClearRows && rows_to[side_u] < rows_to[(side_u + 2) % 4] &&
           rows_to[side_v] < rows_to[(side_v + 2) % 4]) {
         std::vector<ContinuedRingPiece> ring = continued_ring(across[side_u], across[side_v], corner, candidates);
-        if (ring.size() >= 2) {
+        if (ring.size() == 2) {
           rings.push_back(RingCorner{side_u, side_v, std::move(ring)});
           continue;
         }
