@@ -1620,24 +1620,40 @@ void KorDMFuncMove::continue_falloff(bool references) {
   // otherwise. (Carried on so through the surfaces beyond the neighbours at
   // a corner of five or six, the field left the guard more cut-back steps
   // than the readjustment pulling those surfaces after the neighbours: on
-  // generated stars a share of 0.75 of the steps against 0.79.)
+  // generated stars a share of 0.75 of the steps against 0.79, and in the
+  // generated drags next to stars' inner points 118 steps of 629 cut back
+  // against 95, though it takes the ridge along the seams of the pieces
+  // beyond from up to three times the pick's slope to a half.)
   bool ends[4] = {false, false, false, false};
   struct RingCorner {
     int side_u, side_v;
     std::vector<ContinuedRingPiece> ring;
   };
   std::vector<RingCorner> rings;
+  bool exact_corner = false;
   const KorUVPar lo = surface->uv_min(), hi = surface->uv_max();
   for (int side_u : {1, 3})
     for (int side_v : {0, 2}) {
       if (!across[side_u].object || !across[side_v].object ||
           continued_diagonal(across[side_u], across[side_v], candidates, [](KorDMObject*) { return false; }).object)
         continue;
+      const Kor3dPoint corner =
+          surface->position(KorUVPar(side_u == 1 ? hi.u() : lo.u(), side_v == 2 ? hi.v() : lo.v()));
+      // A control point at the very corner: every surface round it shares
+      // it and goes with it as one (below). (A cell there moves the
+      // surfaces by their own picks.)
+      if (rows_to[side_u] < 1 && rows_to[side_v] < 1) {
+        std::vector<ContinuedRingPiece> ring = continued_ring(across[side_u], across[side_v], corner, candidates);
+        if (kp_class_ == 1 && ring.size() >= 2) {
+          exact_corner = true;
+          rings.push_back(RingCorner{side_u, side_v, std::move(ring)});
+          continue;
+        }
+        return;
+      }
       if (rows_to[side_u] >= 1 && rows_to[side_v] >= 1 && rows_to[side_u] < kContinuedClearRows &&
           rows_to[side_v] < kContinuedClearRows && rows_to[side_u] < rows_to[(side_u + 2) % 4] &&
           rows_to[side_v] < rows_to[(side_v + 2) % 4]) {
-        const Kor3dPoint corner =
-            surface->position(KorUVPar(side_u == 1 ? hi.u() : lo.u(), side_v == 2 ? hi.v() : lo.v()));
         std::vector<ContinuedRingPiece> ring = continued_ring(across[side_u], across[side_v], corner, candidates);
         if (ring.size() == 2) {
           rings.push_back(RingCorner{side_u, side_v, std::move(ring)});
@@ -1646,12 +1662,76 @@ void KorDMFuncMove::continue_falloff(bool references) {
       }
       const int farther = rows_to[side_u] >= rows_to[side_v] ? side_u : side_v;
       if (rows_to[farther] >= kContinuedClearRows) ends[farther] = true;
-      // A range on a side next to such a corner or at the corner itself
-      // moves the surfaces there by their own picks.
+      // A range on a side next to such a corner moves the surfaces there
+      // by their own picks.
       if (rows_to[side_u] < 1 || rows_to[side_v] < 1) return;
     }
   for (int side = 0; side < 4; ++side)
     if (ends[side]) across[side] = ContinuedAcross();
+  // A range at the very corner of a star: every surface round it moves by
+  // the laws of a point pick at its corner there, continued from the picked
+  // surface. Each law is one polynomial of the normalised parameter from the
+  // corner, so two surfaces sharing a side have one field along it and the
+  // readjustment has little to mend. (Each by its own key-point pick, whose
+  // laws run over its own rows, the fields of two surfaces with other
+  // numbers of rows parted along every side, and on generated stars a
+  // quarter of the steps was cut back, some of them to nothing.)
+  if (exact_corner) {
+    if (rings.size() != 1) return;
+    const RingCorner& r = rings.front();
+    // Each surface's weights: the laws of a point pick at its corner there
+    // (one polynomial of the normalised parameter from the corner in each
+    // direction, so that two surfaces sharing a side have one field along
+    // it). Empty where the laws cannot be built.
+    auto corner_weights = [&](const KorCgControlPointSurface& net, int side_a, int side_b) {
+      std::vector<double> w;
+      const KorUVPar nlo = net.uv_min(), nhi = net.uv_max();
+      const int side_along_v = side_a == 1 || side_a == 3 ? side_a : side_b;
+      const int side_along_u = side_a == 0 || side_a == 2 ? side_a : side_b;
+      const KorUVPar at(side_along_v == 1 ? nhi.u() : nlo.u(), side_along_u == 2 ? nhi.v() : nlo.v());
+      const std::unique_ptr<KorSbQrtBSpline> bu(base_u(&net)), bv(base_v(&net));
+      const std::unique_ptr<KorSbQrt1Spline> lu(bu ? law(*bu, at.u(), active_falloff_types_[0]) : nullptr);
+      const std::unique_ptr<KorSbQrt1Spline> lv(bv ? law(*bv, at.v(), active_falloff_types_[1]) : nullptr);
+      const std::size_t net_nu = net.n_control_points_u(), net_nv = net.n_control_points_v();
+      if (!lu || !lv || lu->n_coeff() != net_nu || lv->n_coeff() != net_nv) return w;
+      for (std::size_t j = 0; j < net_nv; ++j)
+        for (std::size_t i = 0; i < net_nu; ++i) w.push_back(lu->coeff(i, 0) * lv->coeff(j, 0));
+      return w;
+    };
+    const std::vector<double> picked_w = corner_weights(*surface, r.side_u, r.side_v);
+    std::vector<std::vector<double>> ring_w;
+    for (const ContinuedRingPiece& p : r.ring) {
+      ring_w.push_back(corner_weights(*continued_net(p.object), p.left, p.right));
+      if (ring_w.back().empty()) return;
+    }
+    if (picked_w.empty()) return;
+    {
+      KorDMPar* par = data_->pick_ref->parameter();
+      auto* move = new KorDMMoveKP(picked, par);
+      delete par;
+      for (int j = 0; j < nv; ++j)
+        for (int i = 0; i < nu; ++i)
+          add_kp_mod(*surface, new KorDMSurfaceKP(i, j), picked_w[static_cast<std::size_t>(j * nu + i)], 0, 0, move);
+      KorRCPtr<KorDMMove>** slot = data_->modified_infos->find(picked);
+      delete *slot;
+      *slot = new KorRCPtr<KorDMMove>(move);
+    }
+    for (std::size_t k = 0; k < r.ring.size(); ++k) {
+      KorDMObject* object = r.ring[k].object;
+      const KorCgControlPointSurface& net = *continued_net(object);
+      const int ring_nu = static_cast<int>(net.n_control_points_u()),
+                ring_nv = static_cast<int>(net.n_control_points_v());
+      KorDMPar* none = nullptr;
+      auto* move = new KorDMMoveKP(object, none);
+      for (int j = 0; j < ring_nv; ++j)
+        for (int i = 0; i < ring_nu; ++i)
+          add_kp_mod(net, new KorDMSurfaceKP(i, j), ring_w[k][static_cast<std::size_t>(j * ring_nu + i)], 0, 0, move);
+      continue_into(object, move);
+    }
+    for (KorDMObject* object : continued_neighbours_)
+      continued_starts_.append(dynamic_cast<KorCgSurface*>(continued_net(object)->clone()));
+    return;
+  }
   if (!std::any_of(across, across + 4, [](const ContinuedAcross& a) { return a.object != nullptr; })) return;
   // A range within the rows along a side that a match up to curvature sets
   // needs the neighbour there to continue it; a side shared with a surface

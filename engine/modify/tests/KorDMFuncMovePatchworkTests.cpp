@@ -1085,15 +1085,20 @@ TEST(KorDMFuncMovePatchwork, DragsOfAPointNextToAStarsInnerPointCarryEveryPieceR
 // guard's samples at twice what they read (a step read 0.025 of the
 // curvature tolerance's 0.05 there, below where the guard searched for
 // peaks, and was shown at 0.052); the guard also measures each side
-// against the nearest points of its neighbour's, as the pieces moved by
-// their own picks slide along each other. Every step shown keeps the seams;
-// the shares taken are printed, not required.
+// against the nearest points of its neighbour's. Every step shown keeps the
+// seams, and every piece round the point moves with the pick as one (each
+// by the laws of a point pick at its corner, one field along every seam):
+// each step is taken whole or nearly. (Each piece moved by its own
+// key-point pick, with laws over its own rows, the fields parted along the
+// seams between pieces of other numbers of rows: a mean share of 0.73 of
+// the steps here, some steps not taken at all.)
 TEST(KorDMFuncMovePatchwork, APickExactlyAtTheInnerPointOfAStarIsShownOnlyWithTheSeamsHeld) {
   CornerPickFigures figures;
   for (std::uint64_t seed : {536u})
     for (int valence = 3; valence <= 6; ++valence)
-      for (int pick_kind : {2}) corner_pick_drag(seed, valence, pick_kind, 5, 0.05, 0.0, figures);
+      for (int pick_kind : {2}) corner_pick_drag(seed, valence, pick_kind, 5, 0.05, 0.9, figures);
   ASSERT_GT(figures.steps, 0);
+  EXPECT_GE(figures.followed / figures.steps, 0.95);
   std::printf(
       "corner picks on stars: instances %d steps %d (whole %d) mean share taken %.2f least %.2f corner off by "
       "%.2f of a step | gap %.2e angle %.2e curvature %.3f\n",
