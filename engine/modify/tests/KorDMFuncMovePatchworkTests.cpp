@@ -1107,20 +1107,21 @@ TEST(KorDMFuncMovePatchwork, APickExactlyAtTheInnerPointOfAStarIsShownOnlyWithTh
 }
 
 // A control point exactly at the inner point of a generated star of three
-// pieces dragged three steps: at the third, part of the step squeezes a
-// neighbour's corner until it turns over in a patch narrower than the
-// guard's dense samples (about a hundredth of the piece next to the point,
-// where the normals at the samples round it had turned by two degrees at
-// most). The area left between Su and Sv thins to nothing there, so the
-// guard looks between its samples where it thins, and the step is cut back
-// to a part that folds nothing.
-TEST(KorDMFuncMovePatchwork, AFoldNarrowerThanTheGuardsSamplesAtAStarsInnerPointIsCutBack) {
+// pieces dragged three steps. It once showed a fold: at the third step the
+// pieces, each moved by its own pick, squeezed a neighbour's corner until it
+// turned over in a patch narrower than the guard's dense samples (about a
+// hundredth of the piece next to the point, where the normals at the samples
+// round it had turned by two degrees at most). The guard now also looks
+// between its samples where the area between Su and Sv thins, and such a
+// pick carries every piece round the point as one: nothing folds and every
+// step keeps the seams.
+TEST(KorDMFuncMovePatchwork, AFoldNarrowerThanTheGuardsSamplesAtAStarsInnerPointIsNeverShown) {
   CornerPickFigures figures;
   corner_pick_drag(428u, 3, 2, 3, 0.05, 0.0, figures);
   ASSERT_EQ(figures.steps, 3);
   EXPECT_EQ(figures.folds, 0);
-  EXPECT_LT(figures.whole, figures.steps);
-  figures.print("a corner pick that would fold narrowly");
+  EXPECT_EQ(figures.within, figures.steps);
+  figures.print("a corner pick that once folded narrowly");
 }
 
 // The same drag at the inner point of a star of six pieces, the seams
