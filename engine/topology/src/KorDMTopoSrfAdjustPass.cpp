@@ -58,7 +58,35 @@ struct GuardFigures {
   // themselves (for a search of the peaks that starts from these figures).
   double at_gap = 0.0, at_angle = 0.0, at_curvature = 0.0;
   double largest_curvature = 0.0, curvature_difference = 0.0;
+  // The larger of the two sides' curvatures at every point measured (share
+  // of the edge, curvature), ordered along the edge.
+  std::vector<std::pair<double, double>> curvatures;
 };
+
+// The largest curvature of an edge, for the ratio of the difference of the
+// curvatures across it: the largest that holds over every stretch of
+// 2 kGuardLargestReach of the edge about some point (the least at the
+// points measured within kGuardLargestReach of it), as the move's step
+// guard takes it. A measure that samples the edge evenly at
+// 1 / (2 kGuardLargestReach) + 1 points or more sees at least that much; a
+// narrower peak of the curvature (next to a corner where several pieces
+// meet) lies between such a measure's samples, and counted in full it puts
+// an edge further within its levels than the guard and such a measure read
+// it: the pass would stop making its nets finer along an edge the guard
+// refuses.
+constexpr double kGuardLargestReach = 0.0125;
+double srf_guard_held_largest(const std::vector<std::pair<double, double>>& ks) {
+  double out = 0.0;
+  std::size_t first = 0, last = 0;
+  for (std::size_t k = 0; k < ks.size(); ++k) {
+    while (ks[first].first < ks[k].first - kGuardLargestReach) ++first;
+    while (last + 1 < ks.size() && ks[last + 1].first <= ks[k].first + kGuardLargestReach) ++last;
+    double least = ks[k].second;
+    for (std::size_t j = first; j <= last; ++j) least = std::min(least, ks[j].second);
+    out = std::max(out, least);
+  }
+  return out;
+}
 
 // The basis along a side (values and derivatives up to the second) at the
 // parameters an edge is measured at, kept while the side's basis stays: the
@@ -321,10 +349,9 @@ GuardFigures guard_measure(const GuardEdge& e, double gap_tol, double angle_tol,
   if (e.plane) return from ? *from : guard_measure_plane(e, gap_tol, angle_tol);
   GuardFigures f;
   const KorArray<KorDMSrfContSingleData*>& samples = e.record->data.samples;
-  double largest = 0.0, difference = 0.0;
+  double difference = 0.0;
   if (from) {
     f = *from;
-    largest = from->largest_curvature;
     difference = from->curvature_difference;
   }
   const std::size_t n = samples.size();
@@ -387,7 +414,7 @@ GuardFigures guard_measure(const GuardEdge& e, double gap_tol, double angle_tol,
     f.angle = std::max(f.angle, std::fabs(angle - required) / angle_tol);
     if (std::fabs(angle - required) > 0.5 * M_PI) f.turned = true;
     const double k2 = (p1.n % p2.n) < 0.0 ? -p2.k : p2.k;
-    largest = std::max({largest, std::fabs(p1.k), std::fabs(k2)});
+    f.curvatures.emplace_back(t, std::max(std::fabs(p1.k), std::fabs(k2)));
     if (std::fabs(p1.k - k2) > difference) worst_t[2] = t;
     difference = std::max(difference, std::fabs(p1.k - k2));
   };
@@ -415,6 +442,8 @@ GuardFigures guard_measure(const GuardEdge& e, double gap_tol, double angle_tol,
   f.at_gap = worst_t[0];
   f.at_angle = worst_t[1];
   f.at_curvature = worst_t[2];
+  std::sort(f.curvatures.begin(), f.curvatures.end());
+  const double largest = srf_guard_held_largest(f.curvatures);
   f.largest_curvature = largest;
   f.curvature_difference = difference;
   if (largest > 1e-9) f.curvature = difference / largest / kGuardCurvature;
@@ -677,9 +706,13 @@ struct PassGuard {
     return {off, largest};
   }
   // The score with the edges within more than half of their levels measured
-  // again at `density` times the record's samples, and the records of the
-  // edges so measured above `above` of their levels (those on symmetry planes
-  // aside), which count as off.
+  // again at `density` times the record's samples with a search of their
+  // peaks (as the report and a drag's step guard measure them: read at the
+  // even points alone, a narrow peak of the curvature difference left an
+  // edge at 0.83 of its level that both read at 0.95, and the finer nets
+  // were not made along it), and the records of the edges so measured above
+  // `above` of their levels (those on symmetry planes aside), which count as
+  // off.
   GuardScore dense_score(std::size_t density, std::vector<const KorDMSrfCont*>* off_records = nullptr,
                          double above = 1.0) {
     GuardScore now = score();
@@ -689,7 +722,7 @@ struct PassGuard {
     for (std::size_t k = 0; k < edges.size(); ++k) {
       GuardFigures f = figures[k];
       const double m = std::max({f.gap, f.angle, f.curvature});
-      if (m > kGuardDenseFrom && m <= 1.0 && !f.turned) f = guard_measure(edges[k], gap_tol, angle_tol, density);
+      if (m > kGuardDenseFrom && m <= 1.0 && !f.turned) f = guard_measure(edges[k], gap_tol, angle_tol, density, true);
       const double dense = std::max({f.gap, f.angle, f.curvature});
       const bool off = dense > above || f.turned;
       if (off) ++now.off;
