@@ -141,6 +141,12 @@ class BLX_BASICS_API KorDMSrfTopoAdjustFace : public KorDMSrfTopoAdjust {
                          KorDM::ViewLevel level);
   // Deletes the surface copies and the approximator.
   ~KorDMSrfTopoAdjustFace() override;
+  // What the fit holds the face's side of a boundary curve it follows to:
+  // positions and derivatives within kFitTolerance of the rows' (and where
+  // it takes positions alone between the samples, its tangent plane within
+  // kFitMostWaver radians of theirs).
+  static constexpr double kFitTolerance = 0.001;
+  static constexpr double kFitMostWaver = 0.01;
   bool update_object(bool second_slot) override;
   void reset(bool keep_reference) override;
   bool has_reference() const { return reference_surface_ != nullptr; }

@@ -44,14 +44,14 @@ constexpr int kAtFaceFitFailed = 2288;
 constexpr int kFaceFitRefinements = 3;
 constexpr std::size_t kFaceFitMostPoles = 24;
 constexpr int kFaceFitMostBetween = 24;
-constexpr double kFaceFitTolerance = 0.001;
+constexpr double kFaceFitTolerance = KorDMSrfTopoAdjustFace::kFitTolerance;
 // The largest turn of a face's normal a displacement may give it anywhere
 // inside the face (60 degrees), checked on a grid of this many spans.
 constexpr double kFaceFitMostTurn = 1.0471975511965976;
 constexpr int kFaceFitTurnGrid = 16;
 // The largest angle between the rows' tangent plane and the fit's where the
 // fit takes the rows' positions alone (between their samples).
-constexpr double kFaceFitMostWaver = 0.01;
+constexpr double kFaceFitMostWaver = KorDMSrfTopoAdjustFace::kFitMostWaver;
 constexpr double kFaceFitSmoothing[] = {1e-6, 1e-9};
 
 constexpr const char* kSrfAdjustSource = "kordmtopo_utils";
