@@ -173,6 +173,11 @@ class BLX_BASICS_API KorDMSrfTopoAdjustFace : public KorDMSrfTopoAdjust {
                         bool tangents_between);
   // Halves every span of the target's net and of the reference's.
   bool refine_for_fit(KorCgControlPointSurface* target);
+  // Brings the target, the reference and the working copy to one net (the
+  // knots either of the first two lacks inserted, the geometry kept): a
+  // pass may find the face's surface restored to a net other than the one an
+  // earlier pass refined the reference to. False where they cannot share one.
+  bool share_net(KorCgControlPointSurface* target);
 
   bool initialised_ = false;
   KorArray<int> sample_stripe_;
