@@ -928,6 +928,8 @@ void KorDMFuncMove::start_step_guard(const KorArray<KorDMObject*>& moved) {
     }
   }
   g.start_trimmed_seams(topo_for(object_type_ == 2));
+  // (The pairs' figures do not speak for seams along trimming curves.)
+  if (!g.seams.empty()) g.sides_covered = false;
   g.active = true;
 }
 
