@@ -110,6 +110,17 @@ KorCgSurface* move_guard_surface(const KorDMObject* object) {
   return dynamic_cast<KorCgSurface*>(entity);
 }
 
+// The trimmed face whose surface the object's is (null for a surface): only
+// the part of its surface inside the face is shown, and only there is a
+// fold checked for (the readjustment fits a face's displacement to hold
+// inside the face alone).
+const KorBrFace* guard_trimmed_face(const KorDMObject* object) {
+  return object && object->is_valid() ? KorBrFace::cast(object->get_working_entity()) : nullptr;
+}
+bool guard_shown(const KorBrFace* face, const KorUVPar& uv) {
+  return !face || face->param_in_face(uv);
+}
+
 // The uv of side `side` (0 v-min, 1 u-max, 2 v-max, 3 u-min) at fraction r.
 KorUVPar guard_side_uv(const KorCgSurface& s, int side, double r) {
   const KorUVPar lo = s.uv_min(), hi = s.uv_max();
@@ -260,6 +271,8 @@ struct GuardDenseBefore {
   bool known = false;
   std::vector<double> us, vs;
   std::vector<GuardDenseNormal> normals;
+  // Whether each point lies inside the trimmed face (empty for a surface).
+  std::vector<char> shown;
 };
 
 // A point of the dense check: whether the step folds s there against
@@ -350,7 +363,7 @@ void guard_thin_cells(const std::vector<double>& area, const std::vector<double>
 // the area may thin further join the cells, kGuardThinLevels deep at most
 // and kGuardThinBudget points in all.
 bool guard_thin_cells_fold(const KorCgSurface& s, const KorCgSurface& before, bool own_orientation,
-                           std::priority_queue<GuardThinCell>& thin) {
+                           std::priority_queue<GuardThinCell>& thin, const KorBrFace* face) {
   constexpr std::size_t n = kGuardThinSplit + 1;
   int budget = kGuardThinBudget;
   std::vector<double> area(n * n), us(n), vs(n);
@@ -366,6 +379,10 @@ bool guard_thin_cells_fold(const KorCgSurface& s, const KorCgSurface& before, bo
     for (std::size_t j = 0; j < n; ++j)
       for (std::size_t i = 0; i < n; ++i) {
         const KorUVPar uv(us[i], vs[j]);
+        if (!guard_shown(face, uv)) {
+          area[j * n + i] = kGuardNoArea;
+          continue;
+        }
         GuardDenseNormal now, was;
         Kor3dPoint p;
         Kor3dVector su, sv;
@@ -385,8 +402,8 @@ bool guard_thin_cells_fold(const KorCgSurface& s, const KorCgSurface& before, bo
 // Whether s, checked densely against `before` at the same parameters, has a
 // point where its normal collapsed or turned by more than the step allows
 // (between the samples too, where the area thins).
-bool guard_dense_folds(const KorCgSurface& s, const KorCgSurface& before, bool own_orientation,
-                       GuardDenseBefore& kept) {
+bool guard_dense_folds(const KorCgSurface& s, const KorCgSurface& before, bool own_orientation, GuardDenseBefore& kept,
+                       const KorBrFace* face) {
   const auto* net = dynamic_cast<const KorCgControlPointSurface*>(&s);
   const KorUVPar lo = s.uv_min(), hi = s.uv_max();
   const std::vector<double> us = guard_dense_params(net ? &net->basis_u() : nullptr, lo.u(), hi.u());
@@ -398,14 +415,26 @@ bool guard_dense_folds(const KorCgSurface& s, const KorCgSurface& before, bool o
     kept.us = us;
     kept.vs = vs;
     kept.known = true;
+    kept.shown.clear();
+    if (face) {
+      kept.shown.resize(us.size() * vs.size());
+      for (std::size_t j = 0; j < vs.size(); ++j)
+        for (std::size_t i = 0; i < us.size(); ++i)
+          kept.shown[j * us.size() + i] = guard_shown(face, KorUVPar(us[i], vs[j])) ? 1 : 0;
+    }
   }
   const std::vector<GuardDenseNormal>& was = kept.normals;
   std::vector<double> area(now.size());
-  for (std::size_t k = 0; k < now.size(); ++k)
+  for (std::size_t k = 0; k < now.size(); ++k) {
+    if (!kept.shown.empty() && !kept.shown[k]) {
+      area[k] = kGuardNoArea;
+      continue;
+    }
     if (guard_dense_point_folds(now[k], was[k], own_orientation, area[k])) return true;
+  }
   std::priority_queue<GuardThinCell> thin;
   guard_thin_cells(area, us, vs, 0, thin);
-  return guard_thin_cells_fold(s, before, own_orientation, thin);
+  return guard_thin_cells_fold(s, before, own_orientation, thin, face);
 }
 
 // Whether two surfaces have the same net (bases, control points and weights
@@ -461,6 +490,8 @@ struct KorDMFuncMove::StepGuard {
     // Whether the step being checked changed the surface (its net differs
     // from the accepted one); a surface it left as it was is not checked.
     bool changed = false;
+    // Whether each grid sample lies inside the trimmed face (empty for a surface).
+    std::vector<char> shown;
 
     // Normals and points of s on the m x m grid (u fastest), at the
     // fractions i / (m - 1) of the uv range that the sides use too.
@@ -851,6 +882,16 @@ void KorDMFuncMove::start_step_guard(const KorArray<KorDMObject*>& moved) {
       rows = std::max(net->n_control_points_u(), net->n_control_points_v());
     piece.m = static_cast<int>(std::clamp<std::size_t>(2 * rows + 1, 13, 33));
     piece.sample(*s, piece.normals, piece.points);
+    if (const KorBrFace* face = guard_trimmed_face(object)) {
+      const KorUVPar lo = s->uv_min(), hi = s->uv_max();
+      piece.shown.resize(static_cast<std::size_t>(piece.m) * static_cast<std::size_t>(piece.m));
+      for (int j = 0; j < piece.m; ++j)
+        for (int i = 0; i < piece.m; ++i) {
+          const double u = i + 1 == piece.m ? hi.u() : lo.u() + (hi.u() - lo.u()) * i / (piece.m - 1.0);
+          const double v = j + 1 == piece.m ? hi.v() : lo.v() + (hi.v() - lo.v()) * j / (piece.m - 1.0);
+          piece.shown[static_cast<std::size_t>(j * piece.m + i)] = guard_shown(face, KorUVPar(u, v)) ? 1 : 0;
+        }
+    }
     piece.accepted = guard_copy(s);
     g.pieces.push_back(std::move(piece));
   }
@@ -950,7 +991,10 @@ bool KorDMFuncMove::step_folds() {
     piece.changed = true;
     piece.sample(*s, piece.now_normals, piece.now_points);
     const std::vector<Kor3dVector>& now = piece.now_normals;
+    const KorBrFace* face = guard_trimmed_face(piece.object);
+    auto shown = [&](std::size_t k) { return piece.shown.size() != now.size() || piece.shown[k]; };
     for (std::size_t k = 0; k < now.size(); ++k) {
+      if (!shown(k)) continue;
       if (piece.normals[k].geom_zero()) continue;  // collapsed before: not this step's doing
       if (now[k].geom_zero()) return true;
       if (own_orientation && now[k] % piece.normals[k] <= kGuardTurn) return true;
@@ -975,13 +1019,14 @@ bool KorDMFuncMove::step_folds() {
           for (int k = 1; k < kGuardRefine; ++k) {
             const double f = k / static_cast<double>(kGuardRefine);
             const KorUVPar uv = uv_at(i + f * (i2 - i), j + f * (j2 - j));
+            if (!guard_shown(face, uv)) continue;
             const Kor3dVector was = guard_normal(*before, uv);
             if (was.geom_zero()) continue;
             const Kor3dVector n = guard_normal(*s, uv);
             if (n.geom_zero() || (own_orientation && n % was <= kGuardTurn)) return true;
           }
         }
-    if (guard_dense_folds(*s, *before, own_orientation, piece.dense_before)) return true;
+    if (guard_dense_folds(*s, *before, own_orientation, piece.dense_before, face)) return true;
   }
   for (const StepGuard::Pair& pair : g.pairs) {
     if (!g.pieces[pair.a].changed && !g.pieces[pair.b].changed) continue;

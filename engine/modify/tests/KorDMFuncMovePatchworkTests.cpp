@@ -1310,3 +1310,18 @@ TEST(KorDMFuncMovePatchwork, ADragOnATrimmedPairNeverShowsAnOpenSeam) {
   EXPECT_EQ(figures.within, figures.steps);
   figures.print("a trimmed pair dragged next to the shared curve");
 }
+// A point of a generated trimmed pair next to the shared curve dragged four
+// steps: three were cut back (one not taken at all) for turns of the
+// normal outside the face, on the part of its surface the trimming hides
+// and the readjustment does not hold. Only the part inside the face is
+// shown, and only there is a fold looked for: every step is taken whole,
+// folds nothing inside either face and keeps the seam.
+TEST(KorDMFuncMovePatchwork, ADragOnATrimmedPairIsNotCutBackForTheSurfaceOutsideTheFace) {
+  ClassFigures figures;
+  trimmed_drag(790030u, 1, 0, figures, 4);
+  ASSERT_EQ(figures.steps, 4);
+  EXPECT_EQ(figures.cut_back, 0);
+  EXPECT_EQ(figures.within, figures.steps);
+  EXPECT_EQ(figures.folds, 0);
+  figures.print("a trimmed pair dragged whole");
+}
