@@ -141,6 +141,12 @@ class BLX_BASICS_API KorDMSrfTopoAdjustFace : public KorDMSrfTopoAdjust {
                          KorDM::ViewLevel level);
   // Deletes the surface copies and the approximator.
   ~KorDMSrfTopoAdjustFace() override;
+  // What the fit holds the face's side of a boundary curve it follows to:
+  // positions and derivatives within kFitTolerance of the rows' (and where
+  // it takes positions alone between the samples, its tangent plane within
+  // kFitMostWaver radians of theirs).
+  static constexpr double kFitTolerance = 0.001;
+  static constexpr double kFitMostWaver = 0.01;
   bool update_object(bool second_slot) override;
   void reset(bool keep_reference) override;
   bool has_reference() const { return reference_surface_ != nullptr; }
@@ -167,6 +173,11 @@ class BLX_BASICS_API KorDMSrfTopoAdjustFace : public KorDMSrfTopoAdjust {
                         bool tangents_between);
   // Halves every span of the target's net and of the reference's.
   bool refine_for_fit(KorCgControlPointSurface* target);
+  // Brings the target, the reference and the working copy to one net (the
+  // knots either of the first two lacks inserted, the geometry kept): a
+  // pass may find the face's surface restored to a net other than the one an
+  // earlier pass refined the reference to. False where they cannot share one.
+  bool share_net(KorCgControlPointSurface* target);
 
   bool initialised_ = false;
   KorArray<int> sample_stripe_;

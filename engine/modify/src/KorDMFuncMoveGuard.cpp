@@ -24,6 +24,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <numbers>
 #include <queue>
 #include <vector>
 
@@ -38,10 +39,16 @@
 #include "KorDMModify.h"
 #include "KorDMMoveKP.h"
 #include "KorDMObject.h"
+#include "KorDMSrfCont.h"
 #include "KorDMTopo.h"
+#include "KorDMTopoAdjust.h"
+#include "KorDMTopoAttribs.h"
+#include "KorDMTopoParams.h"
 #include "KorDMTopoUtils.h"
 #include "KorGoldenSection.h"
 #include "KorSbQrt2Spline.h"
+#include "KorScIterators.h"
+#include "KorScMesh.h"
 
 namespace {
 
@@ -101,6 +108,17 @@ KorCgSurface* move_guard_surface(const KorDMObject* object) {
   KorCgEntity* entity = object->get_working_entity();
   if (KorBrFace* face = KorBrFace::cast(entity)) return dynamic_cast<KorCgSurface*>(face->geometry());
   return dynamic_cast<KorCgSurface*>(entity);
+}
+
+// The trimmed face whose surface the object's is (null for a surface): only
+// the part of its surface inside the face is shown, and only there is a
+// fold checked for (the readjustment fits a face's displacement to hold
+// inside the face alone).
+const KorBrFace* guard_trimmed_face(const KorDMObject* object) {
+  return object && object->is_valid() ? KorBrFace::cast(object->get_working_entity()) : nullptr;
+}
+bool guard_shown(const KorBrFace* face, const KorUVPar& uv) {
+  return !face || face->param_in_face(uv);
 }
 
 // The uv of side `side` (0 v-min, 1 u-max, 2 v-max, 3 u-min) at fraction r.
@@ -253,6 +271,8 @@ struct GuardDenseBefore {
   bool known = false;
   std::vector<double> us, vs;
   std::vector<GuardDenseNormal> normals;
+  // Whether each point lies inside the trimmed face (empty for a surface).
+  std::vector<char> shown;
 };
 
 // A point of the dense check: whether the step folds s there against
@@ -343,7 +363,7 @@ void guard_thin_cells(const std::vector<double>& area, const std::vector<double>
 // the area may thin further join the cells, kGuardThinLevels deep at most
 // and kGuardThinBudget points in all.
 bool guard_thin_cells_fold(const KorCgSurface& s, const KorCgSurface& before, bool own_orientation,
-                           std::priority_queue<GuardThinCell>& thin) {
+                           std::priority_queue<GuardThinCell>& thin, const KorBrFace* face) {
   constexpr std::size_t n = kGuardThinSplit + 1;
   int budget = kGuardThinBudget;
   std::vector<double> area(n * n), us(n), vs(n);
@@ -359,6 +379,10 @@ bool guard_thin_cells_fold(const KorCgSurface& s, const KorCgSurface& before, bo
     for (std::size_t j = 0; j < n; ++j)
       for (std::size_t i = 0; i < n; ++i) {
         const KorUVPar uv(us[i], vs[j]);
+        if (!guard_shown(face, uv)) {
+          area[j * n + i] = kGuardNoArea;
+          continue;
+        }
         GuardDenseNormal now, was;
         Kor3dPoint p;
         Kor3dVector su, sv;
@@ -378,8 +402,8 @@ bool guard_thin_cells_fold(const KorCgSurface& s, const KorCgSurface& before, bo
 // Whether s, checked densely against `before` at the same parameters, has a
 // point where its normal collapsed or turned by more than the step allows
 // (between the samples too, where the area thins).
-bool guard_dense_folds(const KorCgSurface& s, const KorCgSurface& before, bool own_orientation,
-                       GuardDenseBefore& kept) {
+bool guard_dense_folds(const KorCgSurface& s, const KorCgSurface& before, bool own_orientation, GuardDenseBefore& kept,
+                       const KorBrFace* face) {
   const auto* net = dynamic_cast<const KorCgControlPointSurface*>(&s);
   const KorUVPar lo = s.uv_min(), hi = s.uv_max();
   const std::vector<double> us = guard_dense_params(net ? &net->basis_u() : nullptr, lo.u(), hi.u());
@@ -391,14 +415,26 @@ bool guard_dense_folds(const KorCgSurface& s, const KorCgSurface& before, bool o
     kept.us = us;
     kept.vs = vs;
     kept.known = true;
+    kept.shown.clear();
+    if (face) {
+      kept.shown.resize(us.size() * vs.size());
+      for (std::size_t j = 0; j < vs.size(); ++j)
+        for (std::size_t i = 0; i < us.size(); ++i)
+          kept.shown[j * us.size() + i] = guard_shown(face, KorUVPar(us[i], vs[j])) ? 1 : 0;
+    }
   }
   const std::vector<GuardDenseNormal>& was = kept.normals;
   std::vector<double> area(now.size());
-  for (std::size_t k = 0; k < now.size(); ++k)
+  for (std::size_t k = 0; k < now.size(); ++k) {
+    if (!kept.shown.empty() && !kept.shown[k]) {
+      area[k] = kGuardNoArea;
+      continue;
+    }
     if (guard_dense_point_folds(now[k], was[k], own_orientation, area[k])) return true;
+  }
   std::priority_queue<GuardThinCell> thin;
   guard_thin_cells(area, us, vs, 0, thin);
-  return guard_thin_cells_fold(s, before, own_orientation, thin);
+  return guard_thin_cells_fold(s, before, own_orientation, thin, face);
 }
 
 // Whether two surfaces have the same net (bases, control points and weights
@@ -454,6 +490,8 @@ struct KorDMFuncMove::StepGuard {
     // Whether the step being checked changed the surface (its net differs
     // from the accepted one); a surface it left as it was is not checked.
     bool changed = false;
+    // Whether each grid sample lies inside the trimmed face (empty for a surface).
+    std::vector<char> shown;
 
     // Normals and points of s on the m x m grid (u fastest), at the
     // fractions i / (m - 1) of the uv range that the sides use too.
@@ -587,6 +625,37 @@ struct KorDMFuncMove::StepGuard {
   // again from a later one, gave the same nets bit for bit: the parts of its
   // steps do not depend on the way they are reached (see guarded_adjust).
   bool parts_path_free = false;
+
+  // ---- seams along trimming curves (the block at the end of this file)
+  // The topology's edges between two of the surfaces along the boundary
+  // curve of a trimmed face (the pairs above are whole sides that coincide:
+  // such a seam is none of them). Each is measured from either side's
+  // boundary curve to the closest point of the other's (gap, normal angle).
+  struct Seam {
+    std::size_t a = 0, b = 0;
+    KorDM::SrfEdgeInfo edge_a = 0, edge_b = 0;
+    const KorDMObject* curve_a = nullptr;
+    const KorDMObject* curve_b = nullptr;
+    // The edge's parameter ranges on either side.
+    double from_a = 0.0, to_a = 0.0, from_b = 0.0, to_b = 0.0;
+    double sign = 1.0;
+    // Whether the seam held the tolerances at init (only such seams are
+    // held to them), and its figures at the last accepted step.
+    bool held = false;
+    double gap = 0.0, angle = 0.0;
+  };
+  std::vector<Seam> seams;
+  // What the topology holds a seam along a trimming curve to.
+  double seam_gap_tolerance = 0.0, seam_angle_tolerance = 0.0;
+  void start_trimmed_seams(KorDMTopo* topo);
+  // The widest gap, the largest normal angle and the least product of the
+  // normals (signed as at init) along a seam.
+  void seam_figures(const Seam& seam, double& gap, double& angle, double& least_facing) const;
+  // Whether a step turns a seam's sides against each other, or leaves a held
+  // seam outside its tolerances further than the last accepted step did.
+  bool trimmed_seams_open() const;
+  void accept_trimmed_seams();
+  // ---- seams along trimming curves end
 };
 
 namespace {
@@ -813,6 +882,16 @@ void KorDMFuncMove::start_step_guard(const KorArray<KorDMObject*>& moved) {
       rows = std::max(net->n_control_points_u(), net->n_control_points_v());
     piece.m = static_cast<int>(std::clamp<std::size_t>(2 * rows + 1, 13, 33));
     piece.sample(*s, piece.normals, piece.points);
+    if (const KorBrFace* face = guard_trimmed_face(object)) {
+      const KorUVPar lo = s->uv_min(), hi = s->uv_max();
+      piece.shown.resize(static_cast<std::size_t>(piece.m) * static_cast<std::size_t>(piece.m));
+      for (int j = 0; j < piece.m; ++j)
+        for (int i = 0; i < piece.m; ++i) {
+          const double u = i + 1 == piece.m ? hi.u() : lo.u() + (hi.u() - lo.u()) * i / (piece.m - 1.0);
+          const double v = j + 1 == piece.m ? hi.v() : lo.v() + (hi.v() - lo.v()) * j / (piece.m - 1.0);
+          piece.shown[static_cast<std::size_t>(j * piece.m + i)] = guard_shown(face, KorUVPar(u, v)) ? 1 : 0;
+        }
+    }
     piece.accepted = guard_copy(s);
     g.pieces.push_back(std::move(piece));
   }
@@ -889,6 +968,9 @@ void KorDMFuncMove::start_step_guard(const KorArray<KorDMObject*>& moved) {
       }
     }
   }
+  g.start_trimmed_seams(topo_for(object_type_ == 2));
+  // (The pairs' figures do not speak for seams along trimming curves.)
+  if (!g.seams.empty()) g.sides_covered = false;
   g.active = true;
 }
 
@@ -909,7 +991,10 @@ bool KorDMFuncMove::step_folds() {
     piece.changed = true;
     piece.sample(*s, piece.now_normals, piece.now_points);
     const std::vector<Kor3dVector>& now = piece.now_normals;
+    const KorBrFace* face = guard_trimmed_face(piece.object);
+    auto shown = [&](std::size_t k) { return piece.shown.size() != now.size() || piece.shown[k]; };
     for (std::size_t k = 0; k < now.size(); ++k) {
+      if (!shown(k)) continue;
       if (piece.normals[k].geom_zero()) continue;  // collapsed before: not this step's doing
       if (now[k].geom_zero()) return true;
       if (own_orientation && now[k] % piece.normals[k] <= kGuardTurn) return true;
@@ -934,13 +1019,14 @@ bool KorDMFuncMove::step_folds() {
           for (int k = 1; k < kGuardRefine; ++k) {
             const double f = k / static_cast<double>(kGuardRefine);
             const KorUVPar uv = uv_at(i + f * (i2 - i), j + f * (j2 - j));
+            if (!guard_shown(face, uv)) continue;
             const Kor3dVector was = guard_normal(*before, uv);
             if (was.geom_zero()) continue;
             const Kor3dVector n = guard_normal(*s, uv);
             if (n.geom_zero() || (own_orientation && n % was <= kGuardTurn)) return true;
           }
         }
-    if (guard_dense_folds(*s, *before, own_orientation, piece.dense_before)) return true;
+    if (guard_dense_folds(*s, *before, own_orientation, piece.dense_before, face)) return true;
   }
   for (const StepGuard::Pair& pair : g.pairs) {
     if (!g.pieces[pair.a].changed && !g.pieces[pair.b].changed) continue;
@@ -994,6 +1080,7 @@ void KorDMFuncMove::accept_step(bool checked) {
       }
     }
   }
+  g.accept_trimmed_seams();
 }
 
 namespace {
@@ -1106,7 +1193,7 @@ void KorDMFuncMove::guarded_adjust(bool references) {
   auto fails = [&]() {
     const bool f = step_folds();
     const bool w = !f && g.sides_worse();
-    return f || w;
+    return f || w || (!f && !w && g.trimmed_seams_open());
   };
   if (!fails()) {
     accept_step(true);
@@ -1330,3 +1417,155 @@ int KorDMFuncMove::cut_back_steps() const {
 int KorDMFuncMove::readjustment_passes(bool failed) const {
   return guard_ ? (failed ? guard_->passes_false : guard_->passes) : 0;
 }
+
+// ---- seams along trimming curves ---------------------------------------------------------------
+// A seam along the boundary curve of a trimmed face is readjusted by a fit of
+// the follower's displacement, which holds the follower's side of the curve
+// to the leader's within the fit's own tolerances (KorDMSrfTopoAdjustFace),
+// not within the distance tolerance of the shared sides: the guard holds the
+// seam to the larger of the two. A step that opens a held seam beyond them,
+// or turns the two sides' normals against each other, is cut back like one
+// that opens a shared side.
+
+namespace {
+
+// Samples along a seam, the points of the other side's curve its closest
+// point is first looked for among, and the golden sections that narrow it.
+constexpr int kSeamSamples = 65;
+constexpr int kSeamScan = 128;
+constexpr int kSeamSections = 40;
+// A held seam is kept within this share of its tolerances (what another
+// even measure along the curve may read more).
+constexpr double kSeamShare = 0.9;
+
+// The point and unit normal of s at uv.
+void seam_point(const KorCgSurface& s, const KorUVPar& uv, Kor3dPoint& p, Kor3dVector& n) {
+  Kor3dVector su, sv;
+  s.evaluate(uv, &p, &su, &sv);
+  n = guard_unit_normal(su, sv);
+}
+
+// From side `from` of a seam (its curve sampled over [t0, t1] on surface sf)
+// to the closest points of side `to` (over [u0, u1] on st): the widest gap,
+// the largest angle and the least product of the normals (times sign).
+void seam_one_way(const KorCgSurface& sf, const KorDMObject* object_f, KorDM::SrfEdgeInfo edge_f,
+                  const KorDMObject* curve_f, double t0, double t1, const KorCgSurface& st, const KorDMObject* object_t,
+                  KorDM::SrfEdgeInfo edge_t, const KorDMObject* curve_t, double u0, double u1, double sign, double& gap,
+                  double& angle, double& least_facing) {
+  auto on_to = [&](double u) { return st.position(KorDMTopoEvalUVPar(u, object_t, edge_t, curve_t)); };
+  std::vector<Kor3dPoint> scan(kSeamScan + 1);
+  for (int i = 0; i <= kSeamScan; ++i) scan[static_cast<std::size_t>(i)] = on_to(u0 + (u1 - u0) * i / kSeamScan);
+  for (int k = 0; k < kSeamSamples; ++k) {
+    Kor3dPoint p, q;
+    Kor3dVector n, m;
+    seam_point(sf, KorDMTopoEvalUVPar(t0 + (t1 - t0) * k / (kSeamSamples - 1.0), object_f, edge_f, curve_f), p, n);
+    int best = 0;
+    for (int i = 1; i <= kSeamScan; ++i)
+      if (scan[static_cast<std::size_t>(i)].distance(p) < scan[static_cast<std::size_t>(best)].distance(p)) best = i;
+    double lo = u0 + (u1 - u0) * std::max(best - 1, 0) / kSeamScan;
+    double hi = u0 + (u1 - u0) * std::min(best + 1, kSeamScan) / kSeamScan;
+    auto nearer = [&](double u) { return -on_to(u).distance(p); };
+    const double at = KorGolden_narrow(nearer, lo, hi, kSeamSections).mid();
+    seam_point(st, KorDMTopoEvalUVPar(at, object_t, edge_t, curve_t), q, m);
+    gap = std::max(gap, p.distance(q));
+    if (n.geom_zero() || m.geom_zero()) {
+      angle = std::max(angle, 4.0);
+      least_facing = std::min(least_facing, -1.0);
+      continue;
+    }
+    const double facing = sign * (n % m);
+    angle = std::max(angle, std::acos(std::clamp(facing, -1.0, 1.0)));
+    least_facing = std::min(least_facing, facing);
+  }
+}
+
+}  // namespace
+
+void KorDMFuncMove::StepGuard::start_trimmed_seams(KorDMTopo* topo) {
+  seams.clear();
+  if (!topo || !topo->surface_topo()) return;
+  const KorDMParam::Topo tolerances = topo->get_parameter();
+  seam_gap_tolerance = std::max(tolerances.tolerances_1[0], KorDMSrfTopoAdjustFace::kFitTolerance);
+  seam_angle_tolerance = std::max(tolerances.tolerances_1[1], KorDMSrfTopoAdjustFace::kFitMostWaver);
+  auto index_of = [&](const KorDMObject* object, std::size_t& at) {
+    for (std::size_t k = 0; k < pieces.size(); ++k)
+      if (pieces[k].object == object) {
+        at = k;
+        return true;
+      }
+    return false;
+  };
+  for (KorScMeshEdgeIterator it(topo->surface_topo()); !it.done(); it.next()) {
+    auto* attribute = dynamic_cast<KorDMSrfContAttrib*>(it.current_item()->attribute());
+    if (!attribute) continue;
+    const KorDMSrfCont& r = attribute->srf_cont();
+    if (r.srf_edge_info1 != 5 && r.srf_edge_info2 != 5) continue;  // whole sides: the pairs'
+    if (r.data.samples.is_empty() || r.object1 == r.object2) continue;
+    Seam seam;
+    if (!index_of(r.object1, seam.a) || !index_of(r.object2, seam.b)) continue;
+    if (!move_guard_surface(r.object1) || !move_guard_surface(r.object2)) continue;
+    seam.edge_a = r.srf_edge_info1;
+    seam.edge_b = r.srf_edge_info2;
+    seam.curve_a = r.edge_object1;
+    seam.curve_b = r.edge_object2;
+    seam.from_a = seam.to_a = r.data.samples[0]->t1;
+    seam.from_b = seam.to_b = r.data.samples[0]->t2;
+    for (const KorDMSrfContSingleData* sample : r.data.samples) {
+      seam.from_a = std::min(seam.from_a, sample->t1);
+      seam.to_a = std::max(seam.to_a, sample->t1);
+      seam.from_b = std::min(seam.from_b, sample->t2);
+      seam.to_b = std::max(seam.to_b, sample->t2);
+    }
+    if (!(seam.to_a > seam.from_a) || !(seam.to_b > seam.from_b)) continue;
+    // How the normals face each other at init.
+    double gap = 0.0, angle = 0.0, least = 1.0;
+    seam.sign = 1.0;
+    seam_figures(seam, gap, angle, least);
+    if (angle > 0.5 * std::numbers::pi) {
+      seam.sign = -1.0;
+      gap = angle = 0.0;
+      least = 1.0;
+      seam_figures(seam, gap, angle, least);
+    }
+    if (least <= kGuardTurn) continue;  // no side that faces the other throughout
+    seam.gap = gap;
+    seam.angle = angle;
+    seam.held = gap <= seam_gap_tolerance && angle <= seam_angle_tolerance;
+    seams.push_back(seam);
+  }
+}
+
+void KorDMFuncMove::StepGuard::seam_figures(const Seam& seam, double& gap, double& angle, double& least_facing) const {
+  const KorCgSurface* sa = move_guard_surface(pieces[seam.a].object);
+  const KorCgSurface* sb = move_guard_surface(pieces[seam.b].object);
+  if (!sa || !sb) return;
+  seam_one_way(*sa, pieces[seam.a].object, seam.edge_a, seam.curve_a, seam.from_a, seam.to_a, *sb,
+               pieces[seam.b].object, seam.edge_b, seam.curve_b, seam.from_b, seam.to_b, seam.sign, gap, angle,
+               least_facing);
+  seam_one_way(*sb, pieces[seam.b].object, seam.edge_b, seam.curve_b, seam.from_b, seam.to_b, *sa,
+               pieces[seam.a].object, seam.edge_a, seam.curve_a, seam.from_a, seam.to_a, seam.sign, gap, angle,
+               least_facing);
+}
+
+bool KorDMFuncMove::StepGuard::trimmed_seams_open() const {
+  for (const Seam& seam : seams) {
+    if (!pieces[seam.a].changed && !pieces[seam.b].changed) continue;
+    double gap = 0.0, angle = 0.0, least = 1.0;
+    seam_figures(seam, gap, angle, least);
+    if (least <= kGuardTurn) return true;
+    if (seam.held && (gap > std::max(kSeamShare * seam_gap_tolerance, seam.gap) ||
+                      angle > std::max(kSeamShare * seam_angle_tolerance, seam.angle)))
+      return true;
+  }
+  return false;
+}
+
+void KorDMFuncMove::StepGuard::accept_trimmed_seams() {
+  for (Seam& seam : seams) {
+    double gap = 0.0, angle = 0.0, least = 1.0;
+    seam_figures(seam, gap, angle, least);
+    seam.gap = gap;
+    seam.angle = angle;
+  }
+}
+// ---- seams along trimming curves end

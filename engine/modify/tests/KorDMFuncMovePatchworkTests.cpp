@@ -1159,15 +1159,22 @@ std::vector<Kor3dVector> trimmed_normals(const PatchworkSession& s, int k) {
   return out;
 }
 
+// What the topology holds a seam along a trimming curve to: the follower's
+// side is fitted to the leader's within a thousandth (positions and
+// derivatives) and its tangent plane within a hundredth of a radian, not to
+// the distance tolerance of shared sides.
+constexpr double kTrimmedSeamGap = 1e-3, kTrimmedSeamAngle = 1e-2;
+
 // A drag on a trimmed pair of the topology's generator (two faces cut from
 // one field that meet along a curve inside their surfaces): face 0 picked
 // next to the shared curve (place 0) or in the middle of its part (2), a
 // control point of its surface (pick kind 2) or a point of it (1), dragged
-// 5 to 20 steps of up to a tenth of the face's size. After every step the
-// shared curve keeps the topology's gap and normal angle (closest points
+// 5 to 20 steps (at most `most_steps`) of up to a tenth of the face's size.
+// After every step the shared curve keeps the topology's gap and normal
+// angle for such seams (closest points
 // and normals from the surfaces' own evaluation), neither face turns a
 // normal over inside its part, and undo restores both surfaces bit for bit.
-void trimmed_drag(std::uint64_t seed, int pick_kind, int place, ClassFigures& figures) {
+void trimmed_drag(std::uint64_t seed, int pick_kind, int place, ClassFigures& figures, int most_steps = 20) {
   std::mt19937 rng(static_cast<std::uint32_t>(seed * 7919u + 41u));
   KorAssertionRecorder recorder;
   PatchworkSession s(KorCgTest_make_trimmed_pair(seed));
@@ -1191,7 +1198,7 @@ void trimmed_drag(std::uint64_t seed, int pick_kind, int place, ClassFigures& fi
   ASSERT_TRUE(s.start(0, at, pick_kind));
   ++figures.instances;
   std::vector<Kor3dVector> normals[2] = {trimmed_normals(s, 0), trimmed_normals(s, 1)};
-  const int steps = std::uniform_int_distribution<int>(5, 20)(rng);
+  const int steps = std::min(std::uniform_int_distribution<int>(5, 20)(rng), most_steps);
   std::uniform_real_distribution<double> any(-1.0, 1.0);
   Kor3dPoint target = at;
   for (int step = 1; step <= steps; ++step) {
@@ -1215,13 +1222,13 @@ void trimmed_drag(std::uint64_t seed, int pick_kind, int place, ClassFigures& fi
     }
     EXPECT_GT(orientation, 0.0);
     if (!(orientation > 0.0)) ++figures.folds;
-    EXPECT_LE(seam.gap, kPatchDistance);
-    EXPECT_LE(seam.angle, kPatchAngle);
+    EXPECT_LE(seam.gap, kTrimmedSeamGap);
+    EXPECT_LE(seam.angle, kTrimmedSeamAngle);
     EdgeFigures f;
     f.gap = seam.gap;
     f.angle = seam.angle;
     figures.take(f, orientation);
-    if (seam.gap <= kPatchDistance && seam.angle <= kPatchAngle) ++figures.within;
+    if (seam.gap <= kTrimmedSeamGap && seam.angle <= kTrimmedSeamAngle) ++figures.within;
   }
   end_drag_and_expect_undo(s, before);
 }
@@ -1294,4 +1301,33 @@ TEST(KorDMFuncMovePatchwork, FullRunsDragExactCornersAndFinePiecesLong) {
                      pick_kind, place, figures);
       figures.print(name.c_str());
     }
+}
+
+// A surface point of a generated trimmed pair next to the shared curve,
+// dragged three steps: at the second the readjustment of the other face
+// answered true with the shared curve open by a third of the face's size.
+// The guard measures the seams along trimming curves too (closest points
+// along either face's side of the curve, gap and normal angle) and never
+// shows a step that opens one beyond the topology's tolerances for them.
+TEST(KorDMFuncMovePatchwork, ADragOnATrimmedPairNeverShowsAnOpenSeam) {
+  ClassFigures figures;
+  trimmed_drag(598030u, 1, 0, figures, 3);
+  ASSERT_EQ(figures.steps, 3);
+  EXPECT_EQ(figures.within, figures.steps);
+  figures.print("a trimmed pair dragged next to the shared curve");
+}
+// A point of a generated trimmed pair next to the shared curve dragged four
+// steps: three were cut back (one not taken at all) for turns of the
+// normal outside the face, on the part of its surface the trimming hides
+// and the readjustment does not hold. Only the part inside the face is
+// shown, and only there is a fold looked for: every step is taken whole,
+// folds nothing inside either face and keeps the seam.
+TEST(KorDMFuncMovePatchwork, ADragOnATrimmedPairIsNotCutBackForTheSurfaceOutsideTheFace) {
+  ClassFigures figures;
+  trimmed_drag(790030u, 1, 0, figures, 4);
+  ASSERT_EQ(figures.steps, 4);
+  EXPECT_EQ(figures.cut_back, 0);
+  EXPECT_EQ(figures.within, figures.steps);
+  EXPECT_EQ(figures.folds, 0);
+  figures.print("a trimmed pair dragged whole");
 }

@@ -44,14 +44,14 @@ constexpr int kAtFaceFitFailed = 2288;
 constexpr int kFaceFitRefinements = 3;
 constexpr std::size_t kFaceFitMostPoles = 24;
 constexpr int kFaceFitMostBetween = 24;
-constexpr double kFaceFitTolerance = 0.001;
+constexpr double kFaceFitTolerance = KorDMSrfTopoAdjustFace::kFitTolerance;
 // The largest turn of a face's normal a displacement may give it anywhere
 // inside the face (60 degrees), checked on a grid of this many spans.
 constexpr double kFaceFitMostTurn = 1.0471975511965976;
 constexpr int kFaceFitTurnGrid = 16;
 // The largest angle between the rows' tangent plane and the fit's where the
 // fit takes the rows' positions alone (between their samples).
-constexpr double kFaceFitMostWaver = 0.01;
+constexpr double kFaceFitMostWaver = KorDMSrfTopoAdjustFace::kFitMostWaver;
 constexpr double kFaceFitSmoothing[] = {1e-6, 1e-9};
 
 constexpr const char* kSrfAdjustSource = "kordmtopo_utils";
@@ -479,6 +479,12 @@ bool KorDMSrfTopoAdjustFace::update_object(bool second_slot) {
     qrt_soft_assertion(kSrfAdjustSource, kAtFaceFitFailed);
     return false;
   }
+  // The displacement is fitted on the working copy's net and added to the
+  // reference's control points one by one: all three must share one net.
+  if (!share_net(target)) {
+    qrt_soft_assertion(kSrfAdjustSource, kAtFaceFitFailed);
+    return false;
+  }
   const KorBrFace* face = KorBrFace::cast(second_slot ? object->get_stored_entity() : object->get_working_entity());
   // A net too coarse for the rows is refined (the geometry kept) when the
   // pass allows it, and the fit tried again.
@@ -856,6 +862,35 @@ bool KorDMSrfTopoAdjustFace::fit_displacement(KorCgControlPointSurface* target, 
     for (std::uint64_t j = lo_v; j <= hi_v && j < nv; ++j)
       (void)target->set_control_point(i, j,
                                       reference->control_point(i, j) + displacement->control_point(i, j).vector());
+  return true;
+}
+
+bool KorDMSrfTopoAdjustFace::share_net(KorCgControlPointSurface* target) {
+  auto* reference = dynamic_cast<KorCgControlPointSurface*>(reference_surface_);
+  const auto same = [](const KorCgControlPointSurface* a, const KorCgSurface* b) {
+    const auto* other = dynamic_cast<const KorCgControlPointSurface*>(b);
+    return a && other && a->basis_u() == other->basis_u() && a->basis_v() == other->basis_v();
+  };
+  // (A drag starts a drawn-in face from its copy before every pass; a pass
+  // before may have refined the reference and the working copy.)
+  if (reference && !same(target, reference)) {
+    auto* spline = dynamic_cast<KorCgSplineSurface*>(target);
+    auto* reference_spline = dynamic_cast<KorCgSplineSurface*>(reference);
+    if (!spline || !reference_spline || spline->is_rational() != reference_spline->is_rational()) return false;
+    for (int direction = 0; direction < 2; ++direction) {
+      // Each takes the other's breakpoints (copies: the refinement changes the bases).
+      const KorSbQrtBSpline of_reference = direction == 0 ? reference_spline->basis_u() : reference_spline->basis_v();
+      const double tol = 1e-12 * std::max(1.0, of_reference.end_param() - of_reference.start_param());
+      adjust_refine_to(*spline, direction, of_reference, tol);
+      const KorSbQrtBSpline of_target = direction == 0 ? spline->basis_u() : spline->basis_v();
+      adjust_refine_to(*reference_spline, direction, of_target, tol);
+    }
+    if (!same(target, reference)) return false;
+  }
+  if (!same(target, work_surface_)) {
+    delete work_surface_;
+    work_surface_ = static_cast<KorCgSurface*>(static_cast<KorCgSurface*>(target)->clone());
+  }
   return true;
 }
 

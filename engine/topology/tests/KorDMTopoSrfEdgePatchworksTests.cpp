@@ -1028,3 +1028,54 @@ TEST(KorDMTopoSrfEdgePatchworks, TrimmedFaces) {
             << "; followed " << followed << " of " << instances << "; passes answering false " << refused << " ("
             << refused_but_followed << " of them followed); followers refined " << refined << "\n";
 }
+
+// Two passes of one prepared change, as a drag runs them at its steps: each
+// pass starts the follower from its copy taken at the preparation, while the
+// first may have refined the follower's reference to a finer net. The second
+// pass took the displacement on the refined net and added it pole by pole to
+// the coarse one: it answered true with the shared curve open by up to a
+// third of the size. A follower whose first pass refined it follows at the
+// second (or the pass answers false with a report).
+TEST(KorDMTopoSrfEdgePatchworks, TrimmedFacesFollowAgainAfterARefiningPass) {
+  int refined = 0;
+  double worst_gap = 0.0, worst_angle = 0.0;
+  for (std::uint64_t seed = 6000; seed < 6060 && refined < 4; ++seed) {
+    TrimmedPairWork work(KorCgTest_make_trimmed_pair(seed));
+    SCOPED_TRACE(work.w.text);
+    KorCgTestRandom random(seed * 7919 + 1);
+    const int leader = random.integer(0, 1);
+    const double height = random.uniform(0.02, 0.1) * work.w.size;
+    KorArray<KorDMObject*> moved;
+    moved.append(work.objects[static_cast<std::size_t>(leader)]);
+    KorDMTopoAdjustInfo info;
+    KorScHashMap<KorDMObject*, KorDMTopoAdjustInfo*> faces;
+    prepare_adjust_aux(false, true, false, false, moved, *work.topo, info, faces,
+                       work.objects[static_cast<std::size_t>(leader)], nullptr);
+    const std::size_t poles = work.surface(1 - leader).n_control_points();
+    KorAssertionRecorder recorder;
+    KorCgTest_lift_piece(work.surface(leader), random, height);
+    const bool first = adjust_aux(*work.topo, info, faces);
+    const bool first_refined = work.surface(1 - leader).n_control_points() > poles;
+    if (first && first_refined) {
+      ++refined;
+      KorCgTest_lift_piece(work.surface(leader), random, 0.5 * height);
+      const bool second = adjust_aux(*work.topo, info, faces);
+      const KorCgTestSeamFigures after = work.seam();
+      const bool follows = after.gap <= kTrimmedGap && after.angle <= kTrimmedAngle;
+      if (second) {
+        EXPECT_TRUE(follows) << "seed " << seed << ": the second pass answered true with gap " << after.gap
+                             << ", angle " << after.angle;
+      } else {
+        EXPECT_TRUE(recorder.contains("kordmtopo_utils", 2288)) << "seed " << seed;
+      }
+      if (second) {
+        worst_gap = std::max(worst_gap, after.gap);
+        worst_angle = std::max(worst_angle, after.angle);
+      }
+    }
+    for (auto& entry : faces) delete entry.second;
+  }
+  EXPECT_GT(refined, 0);
+  std::cout << "trimmed pairs passed twice after a refining pass: " << refined << ", worst gap " << worst_gap
+            << " angle " << worst_angle << "\n";
+}
