@@ -1145,12 +1145,14 @@ TEST(KorDMFuncMovePatchwork, TheCurvatureOfASeamNextToAStarsInnerPointHoldsForEv
 // dragged point the normals turn by more than 60 degrees in one step while
 // every piece stays regular (no normal turned over, |Su x Sv| well away from
 // zero): the guard counted every turn beyond 60 degrees as a fold and cut
-// the drag back to a share of 0.58 of its steps. Every step is now taken
-// whole, and nothing folds by the independent check.
+// the drag back to a share of 0.58 of its steps (two of them to 0.41 and
+// 0.34). Every step is now taken whole or nearly, and nothing folds by the
+// independent check.
 TEST(KorDMFuncMovePatchwork, ALargeTurnOfTheNormalsNextToADraggedCornerIsNoFold) {
   CornerPickFigures figures;
-  corner_pick_drag(915u, 3, 2, 3, 0.1, 0.9, figures, {51}, 5);
+  corner_pick_drag(915u, 3, 2, 3, 0.1, 0.75, figures, {51}, 5);
   ASSERT_EQ(figures.steps, 3);
+  EXPECT_GE(figures.followed / figures.steps, 0.9);
   EXPECT_EQ(figures.folds, 0);
   EXPECT_EQ(figures.within, figures.steps);
   figures.print("a corner dragged a tenth of a piece a step");
