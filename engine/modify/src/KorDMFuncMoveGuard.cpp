@@ -59,9 +59,18 @@ constexpr int kAtMoveStepRestore = 3302;
 
 // |Su x Sv| below this share of |Su| |Sv| counts as collapsed.
 constexpr double kGuardCollapse = 1e-4;
-// A step may turn a normal by at most 60 degrees (the cosine): a fold
+// A step may turn a normal by at most 60 degrees (the cosine) where the
+// surface thins (|Su x Sv| under kGuardRegularArea of |Su| |Sv|): a fold
 // narrower than the samples turns the normals beside it further than that.
+// Where the surface stays regular a normal may turn by up to about 84
+// degrees (kGuardTurnRegular): a corner dragged by a tenth of its piece
+// turns the normals next to it that far in one step without folding, and a
+// fold between the dense samples still shows where the area, or the margin
+// of the turn, thins between them (see guard_thin_cells). A normal that
+// turns nearly over is a fold either way.
 constexpr double kGuardTurn = 0.5;
+constexpr double kGuardTurnRegular = 0.1;
+constexpr double kGuardRegularArea = 0.1;
 // Neighbouring samples whose normals differ by more than about 14 degrees
 // (the cosine) are refined by kGuardRefine - 1 points between them.
 constexpr double kGuardSmooth = 0.97;
@@ -278,10 +287,11 @@ struct GuardDenseBefore {
 // A point of the dense check: whether the step folds s there against
 // `was` (the accepted surface's Su x Sv there), and the share of the area
 // |Su x Sv| / (|Su| |Sv|) left there, signed by the side the normal turned
-// to (unsigned where the orientation may turn whole): a fold comes where
-// that share passes through zero, so where it thins the check looks between
-// its samples. `area` is NaN where the accepted surface collapsed (not this
-// step's doing).
+// to (unsigned where the orientation may turn whole), or the margin of the
+// turn's cosine above kGuardTurnRegular where that is less: a fold comes
+// where either passes through zero, so where one thins the check looks
+// between its samples. `area` is NaN where the accepted surface collapsed
+// (not this step's doing).
 constexpr double kGuardNoArea = std::numeric_limits<double>::quiet_NaN();
 bool guard_dense_point_folds(const GuardDenseNormal& now, const GuardDenseNormal& was, bool own_orientation,
                              double& area) {
@@ -296,9 +306,10 @@ bool guard_dense_point_folds(const GuardDenseNormal& now, const GuardDenseNormal
     return false;
   }
   const double dot = now[0] * was[0] + now[1] * was[1] + now[2] * was[2];
-  area = dot / std::sqrt(was[3] * now[4]);
-  // The cosine of the turn at most kGuardTurn (> 0), without roots.
-  return dot <= 0.0 || dot * dot <= kGuardTurn * kGuardTurn * now[3] * was[3];
+  const double share = std::sqrt(now[3] / now[4]);
+  const double cosine = dot / std::sqrt(was[3] * now[3]);
+  area = std::min(cosine * share, cosine - kGuardTurnRegular + kGuardCollapse);
+  return cosine <= kGuardTurnRegular || (cosine <= kGuardTurn && share < kGuardRegularArea);
 }
 
 // Where the share of the area at the samples of a cell of the dense check,
@@ -993,11 +1004,14 @@ bool KorDMFuncMove::step_folds() {
     const std::vector<Kor3dVector>& now = piece.now_normals;
     const KorBrFace* face = guard_trimmed_face(piece.object);
     auto shown = [&](std::size_t k) { return piece.shown.size() != now.size() || piece.shown[k]; };
+    // The turns between kGuardTurn and kGuardTurnRegular are told from
+    // folds by the dense check (it needs the accepted surface).
+    const double turn = before ? kGuardTurnRegular : kGuardTurn;
     for (std::size_t k = 0; k < now.size(); ++k) {
       if (!shown(k)) continue;
       if (piece.normals[k].geom_zero()) continue;  // collapsed before: not this step's doing
       if (now[k].geom_zero()) return true;
-      if (own_orientation && now[k] % piece.normals[k] <= kGuardTurn) return true;
+      if (own_orientation && now[k] % piece.normals[k] <= turn) return true;
     }
     // Where the normal turns fast between two samples, the samples say
     // little of the points between them: those are checked as well, against
@@ -1023,7 +1037,7 @@ bool KorDMFuncMove::step_folds() {
             const Kor3dVector was = guard_normal(*before, uv);
             if (was.geom_zero()) continue;
             const Kor3dVector n = guard_normal(*s, uv);
-            if (n.geom_zero() || (own_orientation && n % was <= kGuardTurn)) return true;
+            if (n.geom_zero() || (own_orientation && n % was <= turn)) return true;
           }
         }
     if (guard_dense_folds(*s, *before, own_orientation, piece.dense_before, face)) return true;

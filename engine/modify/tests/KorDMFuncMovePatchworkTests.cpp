@@ -1140,6 +1140,24 @@ TEST(KorDMFuncMovePatchwork, TheCurvatureOfASeamNextToAStarsInnerPointHoldsForEv
   figures.print("a corner pick measured at 41 to 101 points");
 }
 
+// A control point exactly at the inner point of a generated star of three
+// pieces dragged three steps of up to a tenth of a piece each. Next to the
+// dragged point the normals turn by more than 60 degrees in one step while
+// every piece stays regular (no normal turned over, |Su x Sv| well away from
+// zero): the guard counted every turn beyond 60 degrees as a fold and cut
+// the drag back to a share of 0.58 of its steps (two of them to 0.41 and
+// 0.34). Every step is now taken whole or nearly, and nothing folds by the
+// independent check.
+TEST(KorDMFuncMovePatchwork, ALargeTurnOfTheNormalsNextToADraggedCornerIsNoFold) {
+  CornerPickFigures figures;
+  corner_pick_drag(915u, 3, 2, 3, 0.1, 0.75, figures, {51}, 5);
+  ASSERT_EQ(figures.steps, 3);
+  EXPECT_GE(figures.followed / figures.steps, 0.9);
+  EXPECT_EQ(figures.folds, 0);
+  EXPECT_EQ(figures.within, figures.steps);
+  figures.print("a corner dragged a tenth of a piece a step");
+}
+
 namespace {
 
 // The unit normals of face k of a trimmed pair on a grid over its part of
