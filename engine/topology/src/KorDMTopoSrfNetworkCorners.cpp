@@ -234,6 +234,15 @@ bool srf_network_corners_met(KorScMesh* mesh, const KorDMTopoAdjustInfo& info) {
 std::vector<SrfNetworkSharedCorner> srf_network_shared_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info) {
   std::vector<SrfNetworkSharedCorner> shared;
   if (!mesh || info.second_slot() || !info.drawn_in_objects.is_empty()) return shared;
+  // A pass that joins its surfaces to a plane moves them onto it, corners
+  // and all.
+  for (KorScMeshEdgeIterator it(mesh); !it.done(); it.next()) {
+    const KorDMSrfCont* r = kor_topo_detail::srf_edge_record(it.current_item());
+    if (!r || !r->object1 || !r->object2) continue;
+    if ((r->object1->is_coord_sys() && info.srf_objects.contains(r->object2)) ||
+        (r->object2->is_coord_sys() && info.srf_objects.contains(r->object1)))
+      return shared;
+  }
   for (const std::vector<CornerEnd>& ends : corner_ends(mesh)) {
     std::vector<CornerMember> members;
     // (Only a corner where every surface of the pass meets: corners the
