@@ -27,6 +27,7 @@ struct ClassFigures {
   double followed = 0.0;  // the sum of the steps' fractions taken
   EdgeFigures worst;
   double least_orientation = 1.0;
+  double drift = 0.0;  // how far the picked point lies from where a step's share puts it, in steps
   // One step's worst seam figures and least normal turn.
   void take(const EdgeFigures& f, double orientation) {
     worst.gap = std::max(worst.gap, f.gap);
@@ -37,9 +38,9 @@ struct ClassFigures {
   void print(const char* name) const {
     std::printf(
         "%-46s instances %3d steps %4d within tolerance %4d cut back %3d (none taken %3d, mean share taken %.2f) folds "
-        "%3d | gap %.2e angle %.2e curvature %.3f least normal turn cos %.3f\n",
+        "%3d | gap %.2e angle %.2e curvature %.3f least normal turn cos %.3f picked point off by %.2e of a step\n",
         name, instances, steps, within, cut_back, stalled, steps ? followed / steps : 1.0, folds, worst.gap,
-        worst.angle, worst.ratio, least_orientation);
+        worst.angle, worst.ratio, least_orientation, drift);
   }
 };
 
@@ -417,7 +418,16 @@ void generated_drag(std::uint64_t seed, int grid, int valence, int pick_kind, in
   const int drawn = std::uniform_int_distribution<int>(full ? 5 : 2, full ? 20 : 3)(rng);
   const int steps = fixed_steps > 0 ? fixed_steps : drawn;
   std::uniform_real_distribution<double> any(-1.0, 1.0);
-  Kor3dPoint target = at;
+  Kor3dPoint target = at, reached = at;
+  bool known = true;
+  // The picked point: the picked control point (while the net keeps its
+  // size) or the picked point of the surface.
+  auto picked_point = [&](bool& known) {
+    const KorCgSplineSurface& now = *s.surface(pick.piece);
+    known = known && (pick_kind == 1 || (static_cast<int>(now.n_control_points_u()) == nu &&
+                                         static_cast<int>(now.n_control_points_v()) == nv));
+    return pick_kind == 2 ? (known ? now.control_point(ci, cj) : at) : now.position(pick.uv);
+  };
   for (int step = 1; step <= steps; ++step) {
     SCOPED_TRACE("step " + std::to_string(step));
     Kor3dVector drag(any(rng), any(rng), any(rng));
@@ -425,10 +435,17 @@ void generated_drag(std::uint64_t seed, int grid, int valence, int pick_kind, in
     target = target + drag;
     s.function.set_move_dynamic_doit(target);
     ASSERT_TRUE(s.modifier.apply_dynamic_function_doit(s.output));
+    const double share = s.function.last_step_fraction();
     ++figures.steps;
-    if (s.function.last_step_fraction() < 1.0) ++figures.cut_back;
-    if (s.function.last_step_fraction() == 0.0) ++figures.stalled;
-    figures.followed += s.function.last_step_fraction();
+    if (share < 1.0) ++figures.cut_back;
+    if (share == 0.0) ++figures.stalled;
+    figures.followed += share;
+    const Kor3dPoint now = picked_point(known);
+    if (known) {
+      const double off = now.distance(reached + (target - reached) * share);
+      figures.drift = std::max(figures.drift, off / (target - reached).length());
+    }
+    reached = now;
     const EdgeFigures f = patch_worst_seams(s);
     const FoldFigures fold = patch_fold_figures(s, normals);
     // No fold, ever: no normal turned over or collapsed on any piece, none
@@ -920,8 +937,15 @@ void corner_pick_drag(std::uint64_t seed, int valence, int pick_kind, int steps,
     if (share == 1.0) ++figures.whole;
     if (share == 0.0) ++figures.stalled;
     const Kor3dPoint now = s.surface(0)->position(corner);
-    figures.drift =
-        std::max(figures.drift, now.distance(reached + (target - reached) * share) / (target - reached).length());
+    const double off = now.distance(reached + (target - reached) * share);
+    figures.drift = std::max(figures.drift, off / (target - reached).length());
+    // While every piece round the corner moves with the pick, the corner
+    // goes where the share of the step taken puts it: every piece's corner
+    // there is moved by that share of the drag, and the readjustment keeps
+    // the point they share, so it is off by rounding only (the topology's
+    // gap tolerance bounds it).
+    if (s.function.continued_neighbours().size() + 1 >= s.pieces.size())
+      EXPECT_LE(off, kPatchDistance) << "corner off by " << off << " on a step of " << (target - reached).length();
     reached = now;
     EdgeFigures f;
     for (const int samples : seam_samples) {
@@ -1049,6 +1073,23 @@ TEST(KorDMFuncMovePatchwork, APickExactlyAtTheCornerOfFourPiecesIsFollowedWithTh
       "%.2f of a step | gap %.2e angle %.2e curvature %.3f\n",
       figures.instances, figures.steps, figures.whole, figures.followed / figures.steps, figures.least, figures.drift,
       figures.worst.gap, figures.worst.angle, figures.worst.ratio);
+}
+
+// A point of the surface picked exactly at the corner where the four pieces
+// of a generated 2 x 2 grid meet, dragged eight steps of up to a tenth of a
+// piece's size. Every piece's corner there moves by the drag, and where the
+// readjustment has nothing drawn in it moves the pieces themselves: it kept
+// no point of theirs and set their shared corner by its solve, 0.011 off
+// the drag on a step of 0.028 at the eighth step. It keeps the corner the
+// pieces share where the drag put it, and the corner follows every step.
+TEST(KorDMFuncMovePatchwork, ACornerDraggedWherePiecesMeetStaysWhereTheDragPutsIt) {
+  CornerPickFigures figures;
+  corner_pick_drag(574030u, 0, 1, 8, 0.1, 0.0, figures, {51}, 5);
+  ASSERT_EQ(figures.steps, 8);
+  EXPECT_EQ(figures.within, figures.steps);
+  EXPECT_EQ(figures.folds, 0);
+  EXPECT_LE(figures.drift, 1e-9);
+  figures.print("a corner dragged where four pieces meet");
 }
 
 // A control point next to the inner point of generated stars of three

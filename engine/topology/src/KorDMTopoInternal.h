@@ -76,9 +76,16 @@ struct SrfNetworkHeld {
 // get their spans along the edge and the first spans across it halved (an
 // edge the solve leaves off its levels where the nets are too coarse for the
 // relations along it).
+struct SrfNetworkSharedCorner {
+  const KorDMObject* object = nullptr;
+  bool u_end = false, v_end = false;  // the corner at the end of the u (v) range
+  Kor3dPoint point;
+};
+// The corners in `shared` are put back at their points and held there.
 struct SrfNetworkCourse {
   double stiffness = 1.0;
   std::vector<const KorDMSrfCont*> finer;
+  std::vector<SrfNetworkSharedCorner> shared;
 };
 bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rounds,
                        const std::function<const KorCgSplineSurface*(const KorDMObject*)>& before,
@@ -102,6 +109,13 @@ SrfNetworkHeld srf_network_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& i
 // corner of the drawn-in neighbours; whether they are met already.
 void srf_network_corner_spread(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, double& point, double& normal);
 bool srf_network_corners_met(KorScMesh* mesh, const KorDMTopoAdjustInfo& info);
+// Where a pass draws no neighbour in (its changed surfaces move themselves),
+// the corner where every surface of the pass meets, where they share it as
+// the caller left them (their points agree as for a corner that is met),
+// each piece's corner with that point. A drag of the point where pieces meet puts every piece's
+// corner there where the drag asks; the solve, free to move them all, would
+// take that point off the drag's target.
+std::vector<SrfNetworkSharedCorner> srf_network_shared_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info);
 
 // Coefficients a side's rows need along an edge of curvature continuity: the
 // sides it meets at its corners claim up to three at each end.

@@ -579,6 +579,9 @@ struct PassGuard {
   std::vector<bool> folded;
   GuardScore last;
   bool measured = false;
+  // The corners the changed surfaces shared as the pass found them, where
+  // they move themselves: every solve puts them back there and holds them.
+  std::vector<kor_topo_detail::SrfNetworkSharedCorner> shared;
 
   GuardSurface* find(const KorCgSurface* s) {
     for (GuardSurface& g : surfaces)
@@ -863,6 +866,7 @@ bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, Pa
       return held;
     };
     kor_topo_detail::SrfNetworkCourse course;
+    course.shared = guard.shared;
     if (attempt == 3) course.stiffness = kFoldedStiffness;
     (void)kor_topo_detail::srf_network_close(mesh, info, kNetworkRounds, nullptr, corners, course);
     guard.measured = false;
@@ -917,6 +921,7 @@ bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, Pa
     kor_topo_detail::SrfNetworkCourse finer;
     finer.stiffness = best_stiffness;
     finer.finer = off_records;
+    finer.shared = guard.shared;
     const auto again = [&] { return kor_topo_detail::srf_network_corners(mesh, info, best_attempt); };
     (void)kor_topo_detail::srf_network_close(mesh, info, kNetworkRounds, nullptr, again, finer);
     guard.measured = false;
@@ -1065,6 +1070,7 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
   // and the pass answers false with a report of the level it reached.
   PassGuard guard;
   guard.start(surface_topo(), info, match_tolerance(0), match_tolerance(1));
+  guard.shared = kor_topo_detail::srf_network_shared_corners(surface_topo(), info);
   // The neighbours as they were before the pass, where the solve below
   // starts: the safety net's copies, or copies of their own without it.
   std::vector<std::pair<const KorDMObject*, std::unique_ptr<KorCgSplineSurface>>> own_copies;
@@ -1107,7 +1113,9 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
     std::vector<GuardFigures> rows_figures = guard.figures;
     std::vector<bool> rows_folded = guard.folded;
     guard.measured = false;
-    bool moved = kor_topo_detail::srf_network_close(surface_topo(), info, kNetworkRounds, before);
+    kor_topo_detail::SrfNetworkCourse course;
+    course.shared = guard.shared;
+    bool moved = kor_topo_detail::srf_network_close(surface_topo(), info, kNetworkRounds, before, {}, course);
     // A solve that folded a surface is tried again with stiffer nets; the
     // better of the two stays.
     if (moved && guard.active) {
@@ -1122,6 +1130,7 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
         std::vector<bool> loose_folded = guard.folded;
         kor_topo_detail::SrfNetworkCourse stiff;
         stiff.stiffness = kFoldedStiffness;
+        stiff.shared = guard.shared;
         guard.measured = false;
         const bool again = kor_topo_detail::srf_network_close(surface_topo(), info, kNetworkRounds, before, {}, stiff);
         const GuardScore stiffer = guard.score();

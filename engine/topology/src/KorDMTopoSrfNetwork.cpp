@@ -1933,10 +1933,27 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
     net_finer(nets, edges, course.finer);
     net_refine(nets, edges);
   }
-  const SrfNetworkHeld held_corners = corners ? corners() : SrfNetworkHeld();
+  SrfNetworkHeld held_corners = corners ? corners() : SrfNetworkHeld();
   // The knots the corners took go onto the sides across their edges too (the
   // corners are named by their geometry, which refining keeps).
   if (!held_corners.empty()) net_refine(nets, edges);
+  // The corners the changed surfaces shared where the pass found them go back
+  // to their points and stay there.
+  for (const SrfNetworkSharedCorner& c : course.shared) {
+    const auto n = std::find_if(nets.begin(), nets.end(), [&](const NetSurface& m) { return m.object == c.object; });
+    if (n == nets.end() || !n->movable) continue;
+    const std::size_t nu = n->surface->n_control_points_u(), nv = n->surface->n_control_points_v();
+    (void)n->surface->set_control_point(c.u_end ? nu - 1 : 0, c.v_end ? nv - 1 : 0, c.point);
+    if (std::none_of(held_corners.corners.begin(), held_corners.corners.end(), [&](const SrfNetworkHeldCorner& h) {
+          return h.object == c.object && h.u_end == c.u_end && h.v_end == c.v_end;
+        })) {
+      SrfNetworkHeldCorner h;
+      h.object = c.object;
+      h.u_end = c.u_end;
+      h.v_end = c.v_end;
+      held_corners.corners.push_back(h);
+    }
+  }
   const std::size_t unknowns = net_number_unknowns(nets, holds, planes, held_corners);
   if (unknowns == 0 || (edges.empty() && planes.empty())) return false;
 

@@ -231,6 +231,47 @@ bool srf_network_corners_met(KorScMesh* mesh, const KorDMTopoAdjustInfo& info) {
   return point <= kCornerPointMet && normal <= kCornerNormalMet;
 }
 
+std::vector<SrfNetworkSharedCorner> srf_network_shared_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info) {
+  std::vector<SrfNetworkSharedCorner> shared;
+  if (!mesh || info.second_slot() || !info.drawn_in_objects.is_empty()) return shared;
+  // A pass that joins its surfaces to a plane moves them onto it, corners
+  // and all.
+  for (KorScMeshEdgeIterator it(mesh); !it.done(); it.next()) {
+    const KorDMSrfCont* r = kor_topo_detail::srf_edge_record(it.current_item());
+    if (!r || !r->object1 || !r->object2) continue;
+    if ((r->object1->is_coord_sys() && info.srf_objects.contains(r->object2)) ||
+        (r->object2->is_coord_sys() && info.srf_objects.contains(r->object1)))
+      return shared;
+  }
+  for (const std::vector<CornerEnd>& ends : corner_ends(mesh)) {
+    std::vector<CornerMember> members;
+    // (Only a corner where every surface of the pass meets: corners the
+    // caller's change reaches on the way are the pass's to close.)
+    if (corner_members(ends, info.srf_objects, members) == 0 || members.size() < 2 ||
+        members.size() != static_cast<std::size_t>(info.srf_objects.size()))
+      continue;
+    const Kor3dPoint first = members.front().surface->position(members.front().uv);
+    if (std::any_of(members.begin(), members.end(), [&](const CornerMember& m) {
+          return !(m.surface->position(m.uv).distance(first) <= kCornerPointMet);
+        }))
+      continue;
+    for (const CornerMember& m : members) {
+      if (!m.movable) continue;
+      const KorUVPar lo = m.surface->uv_min(), hi = m.surface->uv_max();
+      const long cu = corner_index(m.uv.u(), lo.u(), hi.u(), 2);
+      const long cv = corner_index(m.uv.v(), lo.v(), hi.v(), 2);
+      if (cu < 0 || cv < 0) continue;
+      SrfNetworkSharedCorner c;
+      c.object = m.object;
+      c.u_end = cu != 0;
+      c.v_end = cv != 0;
+      c.point = m.surface->position(m.uv);
+      shared.push_back(c);
+    }
+  }
+  return shared;
+}
+
 SrfNetworkHeld srf_network_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int attempt) {
   SrfNetworkHeld held;
   if (!mesh || info.second_slot() || attempt < 0 || attempt > 2) return held;
