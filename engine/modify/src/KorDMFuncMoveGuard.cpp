@@ -1372,16 +1372,26 @@ bool KorDMFuncMove::continued_pass_holds(
   return true;
 }
 
+namespace {
+
+// Puts the net `start` back on `surface` where a pass left it on another net
+// (with the same numbers of control points there is nothing to put back).
+void move_guard_restore_net(KorCgSurface* surface, KorCgSurface* start_surface) {
+  auto* now = dynamic_cast<KorCgControlPointSurface*>(surface);
+  const auto* start = dynamic_cast<const KorCgControlPointSurface*>(start_surface);
+  if (!now || !start ||
+      (now->n_control_points_u() == start->n_control_points_u() &&
+       now->n_control_points_v() == start->n_control_points_v()))
+    return;
+  if (update_qrt_surface_from_qrt_surface(now, start_surface, false).failed())
+    qrt_soft_assertion(kMoveGuardSource, kAtMoveStepRestore);
+}
+
+}  // namespace
+
 void KorDMFuncMove::restore_continued_nets() {
   for (std::size_t k = 0; k < continued_neighbours_.size() && k < continued_starts_.size(); ++k) {
-    auto* now = dynamic_cast<KorCgControlPointSurface*>(move_guard_surface(continued_neighbours_[k]));
-    const auto* start = dynamic_cast<const KorCgControlPointSurface*>(continued_starts_[k]);
-    if (!now || !start ||
-        (now->n_control_points_u() == start->n_control_points_u() &&
-         now->n_control_points_v() == start->n_control_points_v()))
-      continue;
-    if (update_qrt_surface_from_qrt_surface(now, continued_starts_[k], false).failed())
-      qrt_soft_assertion(kMoveGuardSource, kAtMoveStepRestore);
+    move_guard_restore_net(move_guard_surface(continued_neighbours_[k]), continued_starts_[k]);
   }
 }
 
@@ -1403,14 +1413,7 @@ void KorDMFuncMove::restore_moved_nets() {
     // A continued neighbour moves by the weights of its continued falloff
     // (built on the net it had then, see restore_continued_nets).
     if (continued_neighbours_.find(object) >= 0) continue;
-    auto* now = dynamic_cast<KorCgControlPointSurface*>(move_guard_surface(object));
-    const auto* start = dynamic_cast<const KorCgControlPointSurface*>(moved_net_starts_[k]);
-    if (!now || !start ||
-        (now->n_control_points_u() == start->n_control_points_u() &&
-         now->n_control_points_v() == start->n_control_points_v()))
-      continue;
-    if (update_qrt_surface_from_qrt_surface(now, moved_net_starts_[k], false).failed())
-      qrt_soft_assertion(kMoveGuardSource, kAtMoveStepRestore);
+    move_guard_restore_net(move_guard_surface(object), moved_net_starts_[k]);
   }
 }
 
