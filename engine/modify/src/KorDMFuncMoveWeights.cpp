@@ -1641,6 +1641,57 @@ std::vector<double> corner_field_weights(const KorCgControlPointSurface& net, Fi
   return by_v;
 }
 
+// The weights (u fastest) of a net's control points on its side `side`,
+// along the side (or sets them to `row`).
+std::vector<double> corner_field_side_row(const KorCgControlPointSurface& net, const std::vector<double>& w, int side) {
+  const int nu = static_cast<int>(net.n_control_points_u()), nv = static_cast<int>(net.n_control_points_v());
+  std::vector<double> row;
+  for (int j = 0; j < nv; ++j)
+    for (int i = 0; i < nu; ++i)
+      if (continued_row_from(net, side, i, j) == 0) row.push_back(w[static_cast<std::size_t>(j * nu + i)]);
+  return row;
+}
+void corner_field_set_side_row(const KorCgControlPointSurface& net, std::vector<double>& w, int side,
+                               const std::vector<double>& row) {
+  const int nu = static_cast<int>(net.n_control_points_u()), nv = static_cast<int>(net.n_control_points_v());
+  std::size_t k = 0;
+  for (int j = 0; j < nv; ++j)
+    for (int i = 0; i < nu; ++i)
+      if (continued_row_from(net, side, i, j) == 0 && k < row.size())
+        w[static_cast<std::size_t>(j * nu + i)] = row[k++];
+}
+
+// A seam through an inner corner: the side of the piece `leader` and the
+// side of the piece `follower` that meet there (indices into the pieces
+// round the corner), and whether the follower runs the other way along it.
+struct CornerSeam {
+  std::size_t leader = 0, follower = 0;
+  int leader_side = -1, follower_side = -1;
+  bool reversed = false;
+};
+
+// The seam between the pieces a and b through the point `corner`; false
+// where they share no side ending there.
+bool corner_field_seam(const KorCgControlPointSurface& a, const KorCgControlPointSurface& b, const Kor3dPoint& corner,
+                       double near, CornerSeam& seam) {
+  auto through = [&](const KorCgControlPointSurface& net, int side) {
+    return continued_side_point(net, side, 0.0).distance(corner) <= near ||
+           continued_side_point(net, side, 1.0).distance(corner) <= near;
+  };
+  for (int sa = 0; sa < 4; ++sa) {
+    if (!through(a, sa)) continue;
+    for (int sb = 0; sb < 4; ++sb) {
+      bool reversed = false;
+      if (!through(b, sb) || !continued_sides_meet(a, sa, b, sb, reversed)) continue;
+      seam.leader_side = sa;
+      seam.follower_side = sb;
+      seam.reversed = reversed;
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void KorDMFuncMove::continue_falloff(bool references) {
@@ -2496,15 +2547,45 @@ bool KorDMFuncMove::continue_corner_field(KorDMObject* picked, const Kor3dPoint&
                                           const std::vector<KorDMObject*>& ring, KorDMTopo* topo) {
   std::vector<KorDMObject*> pieces{picked};
   pieces.insert(pieces.end(), ring.begin(), ring.end());
+  for (KorDMObject* object : pieces)
+    if (!continued_net(object) || continued_net(object)->is_rational()) return false;
+  const double size = continued_net(picked)->bbox().diagonal().length();
+  const double near = 1e-6 * size;
+  // The seams round the corner, each led by the piece before it going round
+  // (the picked piece leads both of its own): every follower is refined
+  // along the seam onto its leader's basis there, so that the leader's field
+  // along the seam is one on its basis too, and it takes that field as its
+  // own along the seam (the seams stay closed, with no gap for the
+  // readjustment to close between bases of their own). The picked piece
+  // keeps its net (its pick's key points stay where they are).
+  std::vector<CornerSeam> seams;
+  for (std::size_t k = 1; k < pieces.size(); ++k) {
+    CornerSeam seam;
+    seam.leader = k == 1 ? 0 : k - 1;
+    seam.follower = k;
+    if (!corner_field_seam(*continued_net(pieces[seam.leader]), *continued_net(pieces[k]), corner, near, seam))
+      return false;
+    seams.push_back(seam);
+  }
+  if (pieces.size() > 2) {
+    CornerSeam seam;
+    seam.leader = 0;
+    seam.follower = pieces.size() - 1;
+    if (!corner_field_seam(*continued_net(picked), *continued_net(pieces.back()), corner, near, seam)) return false;
+    seams.push_back(seam);
+  }
+  for (const CornerSeam& seam : seams) {
+    const KorCgControlPointSurface& leader = *continued_net(pieces[seam.leader]);
+    const int along = 1 - continued_direction(seam.leader_side);
+    continued_refine(pieces[seam.follower], 1 - continued_direction(seam.follower_side),
+                     along == 0 ? leader.basis_u() : leader.basis_v(), seam.reversed);
+  }
   std::vector<const KorCgControlPointSurface*> nets;
   for (KorDMObject* object : pieces) {
     const KorCgControlPointSurface* net = continued_net(object);
     if (!net || net->is_rational()) return false;
     nets.push_back(net);
   }
-  const KorCgControlPointSurface& surface = *nets.front();
-  const double size = surface.bbox().diagonal().length();
-  const double near = 1e-6 * size;
   // The reach of the field: the distance from the corner to the farthest
   // control point of the smallest piece (so that every piece moves over
   // the whole of it), but short of the three rows next to a side away from
@@ -2555,6 +2636,28 @@ bool KorDMFuncMove::continue_corner_field(KorDMObject* picked, const Kor3dPoint&
             if (continued_row_from(net, side, i, j) < kContinuedClearRows)
               w[static_cast<std::size_t>(j * nu + i)] = 0.0;
     weights.push_back(std::move(w));
+  }
+  // Along every seam the follower takes its leader's field (on the
+  // leader's basis there, which its own basis there holds now).
+  for (const CornerSeam& seam : seams) {
+    const KorCgControlPointSurface& leader = *nets[seam.leader];
+    const KorCgControlPointSurface& follower = *nets[seam.follower];
+    const int leader_along = 1 - continued_direction(seam.leader_side);
+    const int follower_along = 1 - continued_direction(seam.follower_side);
+    const KorSbQrtBSpline& leader_basis = leader_along == 0 ? leader.basis_u() : leader.basis_v();
+    const std::vector<double> field = corner_field_side_row(leader, weights[seam.leader], seam.leader_side);
+    std::vector<double> at, matrix;
+    if (field.size() != leader_basis.n_coeff() || !corner_field_collocation(follower, follower_along, at, matrix))
+      return false;
+    const KorSbQrtBSpline& follower_basis = follower_along == 0 ? follower.basis_u() : follower.basis_v();
+    const double start = follower_basis.start_param(), length = follower_basis.end_param() - start;
+    std::vector<double> row(at.size());
+    for (std::size_t m = 0; m < at.size(); ++m) {
+      const double r = std::clamp((at[m] - start) / length, 0.0, 1.0);
+      row[m] = continued_jet(leader_basis, field, seam.reversed ? 1.0 - r : r)[0];
+    }
+    if (!corner_field_solve(matrix, row, at.size(), 1)) return false;
+    corner_field_set_side_row(follower, weights[seam.follower], seam.follower_side, row);
   }
   for (std::size_t k = 0; k < pieces.size(); ++k) {
     KorDMObject* object = pieces[k];
