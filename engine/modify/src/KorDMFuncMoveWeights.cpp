@@ -1831,14 +1831,15 @@ void KorDMFuncMove::continue_falloff(bool references) {
     }
   for (int side = 0; side < 4; ++side)
     if (ends[side]) across[side] = ContinuedAcross();
-  // A range at the very corner of a star: every surface round it moves by
-  // the laws of a point pick at its corner there, continued from the picked
-  // surface. Each law is one polynomial of the normalised parameter from the
-  // corner, so two surfaces sharing a side have one field along it and the
-  // readjustment has little to mend. (Each by its own key-point pick, whose
-  // laws run over its own rows, the fields of two surfaces with other
-  // numbers of rows parted along every side, and on generated stars a
-  // quarter of the steps was cut back, some of them to nothing.)
+  // A range at the very corner of a star where the smooth field above
+  // cannot be built: every surface round it moves by the laws of a point
+  // pick at its corner there, continued from the picked surface. Each law
+  // is one polynomial of the normalised parameter from the corner, so two
+  // surfaces sharing a side have one field along it. (Each by its own
+  // key-point pick, whose laws run over its own rows, the fields of two
+  // surfaces with other numbers of rows parted along every side, and on
+  // generated stars a quarter of the steps was cut back, some of them to
+  // nothing.)
   if (exact_corner) {
     if (rings.size() != 1) return;
     const RingCorner& r = rings.front();
