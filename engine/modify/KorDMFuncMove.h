@@ -413,7 +413,18 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   // its own pick, its rows next to the side through the map of the
   // parameters across it; next to a corner that no one surface closes only
   // that side continues.
-  void continue_point_falloff();
+  void continue_point_falloff(bool references);
+  // A pick exactly at an inner corner (`corner`, where the picked surface and
+  // the surfaces of `ring` round it meet): every one of them moves by one
+  // smooth field of the distance from the corner, interpolated on its own
+  // basis, so that the moved pieces meet across every seam there as they
+  // did. False (nothing entered) where that cannot be done.
+  bool continue_corner_field(KorDMObject* picked, const Kor3dPoint& corner, const std::vector<KorDMObject*>& ring,
+                             KorDMTopo* topo);
+  // Prepares the readjustment again for the surfaces the moves change,
+  // the continued neighbours drawn in (not moved) as the readjustment draws
+  // in the neighbours of a moved surface: it fits them to the moved ones.
+  void prepare_adjust_for_moves(bool references);
   // The readjustment starts each pass on a drawn-in neighbour from its
   // working copy: the copies of the continued neighbours take their moved
   // geometry before every pass, so the pass closes what is left between them.
@@ -538,6 +549,9 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   KorArray<KorCgSurface*> continued_starts_;
   KorArray<KorRCPtr<KorDMMove>*> continued_own_moves_;  // owned; null where the neighbour had no move
   int falloff_fallbacks_ = 0;
+  // Whether the readjustment was prepared again for a corner field that
+  // continues into neighbours with picks of their own (see init).
+  bool corner_adjust_ = false;
   // The surfaces with key-point moves and their nets at init (owned).
   KorArray<KorDMObject*> moved_net_objects_;
   KorArray<KorCgSurface*> moved_net_starts_;

@@ -326,10 +326,36 @@ bool KorDMFuncMove::init(bool& reinit_references, bool& references) {
       object->is_modified(0, false);
     }
     if (entry_state_ == 1 || entry_state_ == 2) keep_moved_nets();
+    corner_adjust_ = false;
     if (entry_state_ == 1 || entry_state_ == 2) continue_falloff(references);
+    // A pick exactly at a corner that every surface there shares gave each of
+    // them a pick of its own, and the readjustment was prepared with every
+    // one moved: where the falloff continues into them instead, they are
+    // drawn in (the readjustment fits them to the picked surface, as it does
+    // the neighbours of a point picked there). (Prepared with all of them
+    // moved, a pass left the seams at the corner near the limits of the
+    // step check, and most of every step of a control point dragged there
+    // was cut back.)
+    if ((entry_state_ == 1 || entry_state_ == 2) && corner_adjust_) {
+      prepare_adjust_for_moves(references);
+      for (const auto& entry : *data_->modified_infos)
+        if (continued_neighbours_.find(entry.first) < 0 && moved.find(entry.first) < 0) moved.append(entry.first);
+    }
     if (entry_state_ == 1 || entry_state_ == 2) start_step_guard(moved);
   }
   return has_modified_;
+}
+
+void KorDMFuncMove::prepare_adjust_for_moves(bool references) {
+  KorArray<KorDMObject*> moved;
+  for (const auto& entry : *data_->modified_infos)
+    if (continued_neighbours_.find(entry.first) < 0) moved.append(entry.first);
+  for (auto& entry : object_adjust_infos_) delete entry.second;
+  object_adjust_infos_.clear();
+  adjust_info_ = KorDMTopoAdjustInfo(false);
+  if (KorDMTopo* topo = topo_for(references))
+    prepare_adjust_aux(false, true, false, false, moved, *topo, adjust_info_, object_adjust_infos_,
+                       extrapolated_object_, nullptr);
 }
 
 bool KorDMFuncMove::doit(bool references) {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -1547,6 +1549,149 @@ std::vector<std::vector<double>> continued_ring_fields(const std::vector<Continu
   return out;
 }
 
+// The field a pick exactly at an inner corner moves the pieces round it
+// by: 1 at the corner, falling to 0 at the reach (distance 1) with slope and
+// curvature 0 there, and a function of the squared distance, so that it is
+// smooth in space, flat at the corner too. The pieces round the corner, all
+// moved by one smooth field of space, keep their continuity across every
+// seam whatever their bases, sizes or the angles at which they meet.
+double corner_field_profile(double r) {
+  if (!(r < 1.0)) return 0.0;
+  const double a = 1.0 - r * r;
+  return a * a * a;
+}
+
+// Solves a x = b in place for the m right-hand sides of b (n rows, row
+// major; a is n x n, row major), by elimination with partial pivoting.
+// False where a is singular.
+bool corner_field_solve(std::vector<double>& a, std::vector<double>& b, std::size_t n, std::size_t m) {
+  for (std::size_t c = 0; c < n; ++c) {
+    std::size_t pivot = c;
+    for (std::size_t r = c + 1; r < n; ++r)
+      if (std::fabs(a[r * n + c]) > std::fabs(a[pivot * n + c])) pivot = r;
+    if (!(std::fabs(a[pivot * n + c]) > 1e-12)) return false;
+    if (pivot != c) {
+      for (std::size_t k = 0; k < n; ++k) std::swap(a[c * n + k], a[pivot * n + k]);
+      for (std::size_t k = 0; k < m; ++k) std::swap(b[c * m + k], b[pivot * m + k]);
+    }
+    for (std::size_t r = 0; r < n; ++r) {
+      if (r == c || a[r * n + c] == 0.0) continue;
+      const double f = a[r * n + c] / a[c * n + c];
+      for (std::size_t k = c; k < n; ++k) a[r * n + k] -= f * a[c * n + k];
+      for (std::size_t k = 0; k < m; ++k) b[r * m + k] -= f * b[c * m + k];
+    }
+  }
+  for (std::size_t r = 0; r < n; ++r)
+    for (std::size_t k = 0; k < m; ++k) b[r * m + k] /= a[r * n + r];
+  return true;
+}
+
+// The parameters of a net's Greville abscissas in direction dir, and the
+// matrix (row major) of its basis functions there. False for a basis that
+// is not clamped.
+bool corner_field_collocation(const KorCgControlPointSurface& net, int dir, std::vector<double>& at,
+                              std::vector<double>& matrix) {
+  const KorSbQrtBSpline& basis = dir == 0 ? net.basis_u() : net.basis_v();
+  std::vector<double> g;
+  if (!continued_greville(net, dir, g)) return false;
+  const std::size_t n = g.size();
+  const int p = basis.degree();
+  const double start = basis.start_param(), length = basis.end_param() - start;
+  at.assign(n, 0.0);
+  matrix.assign(n * n, 0.0);
+  std::vector<double> values(static_cast<std::size_t>(p + 1), 0.0);
+  std::vector<std::size_t> index(static_cast<std::size_t>(p + 1), 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    at[i] = i + 1 == n ? basis.end_param() : std::clamp(start + length * g[i], start, basis.end_param());
+    basis.eval_basis(at[i], 0, values.data(), index.data(), i + 1 == n ? KorEvalFromLeft : KorEvalFromRight);
+    for (int k = 0; k <= p; ++k)
+      if (index[static_cast<std::size_t>(k)] < n)
+        matrix[i * n + index[static_cast<std::size_t>(k)]] = values[static_cast<std::size_t>(k)];
+  }
+  return true;
+}
+
+// The weights (u fastest) of a net's control points whose spline takes the
+// field `field` of space at the net's points over its Greville abscissas
+// (interpolated on the net's own bases: value, slopes and curvatures follow
+// the field to the order of the bases, not only its value at the control
+// points). Empty where that cannot be done.
+template <class Field>
+std::vector<double> corner_field_weights(const KorCgControlPointSurface& net, Field&& field) {
+  std::vector<double> us, vs, mu, mv;
+  if (net.is_rational() || !corner_field_collocation(net, 0, us, mu) || !corner_field_collocation(net, 1, vs, mv))
+    return {};
+  const std::size_t nu = us.size(), nv = vs.size();
+  if (nu != net.n_control_points_u() || nv != net.n_control_points_v()) return {};
+  // Values over v (rows) and u (columns): solve across u for every row, then
+  // across v for every column.
+  std::vector<double> values(nv * nu);
+  for (std::size_t j = 0; j < nv; ++j)
+    for (std::size_t i = 0; i < nu; ++i) values[j * nu + i] = field(net.position(KorUVPar(us[i], vs[j])));
+  std::vector<double> by_u(nu * nv);
+  for (std::size_t j = 0; j < nv; ++j)
+    for (std::size_t i = 0; i < nu; ++i) by_u[i * nv + j] = values[j * nu + i];
+  if (!corner_field_solve(mu, by_u, nu, nv)) return {};
+  std::vector<double> by_v(nv * nu);
+  for (std::size_t i = 0; i < nu; ++i)
+    for (std::size_t j = 0; j < nv; ++j) by_v[j * nu + i] = by_u[i * nv + j];
+  if (!corner_field_solve(mv, by_v, nv, nu)) return {};
+  for (double w : by_v)
+    if (!std::isfinite(w)) return {};
+  return by_v;
+}
+
+// The weights (u fastest) of a net's control points on its side `side`,
+// along the side (or sets them to `row`).
+std::vector<double> corner_field_side_row(const KorCgControlPointSurface& net, const std::vector<double>& w, int side) {
+  const int nu = static_cast<int>(net.n_control_points_u()), nv = static_cast<int>(net.n_control_points_v());
+  std::vector<double> row;
+  for (int j = 0; j < nv; ++j)
+    for (int i = 0; i < nu; ++i)
+      if (continued_row_from(net, side, i, j) == 0) row.push_back(w[static_cast<std::size_t>(j * nu + i)]);
+  return row;
+}
+void corner_field_set_side_row(const KorCgControlPointSurface& net, std::vector<double>& w, int side,
+                               const std::vector<double>& row) {
+  const int nu = static_cast<int>(net.n_control_points_u()), nv = static_cast<int>(net.n_control_points_v());
+  std::size_t k = 0;
+  for (int j = 0; j < nv; ++j)
+    for (int i = 0; i < nu; ++i)
+      if (continued_row_from(net, side, i, j) == 0 && k < row.size())
+        w[static_cast<std::size_t>(j * nu + i)] = row[k++];
+}
+
+// A seam through an inner corner: the side of the piece `leader` and the
+// side of the piece `follower` that meet there (indices into the pieces
+// round the corner), and whether the follower runs the other way along it.
+struct CornerSeam {
+  std::size_t leader = 0, follower = 0;
+  int leader_side = -1, follower_side = -1;
+  bool reversed = false;
+};
+
+// The seam between the pieces a and b through the point `corner`; false
+// where they share no side ending there.
+bool corner_field_seam(const KorCgControlPointSurface& a, const KorCgControlPointSurface& b, const Kor3dPoint& corner,
+                       double near, CornerSeam& seam) {
+  auto through = [&](const KorCgControlPointSurface& net, int side) {
+    return continued_side_point(net, side, 0.0).distance(corner) <= near ||
+           continued_side_point(net, side, 1.0).distance(corner) <= near;
+  };
+  for (int sa = 0; sa < 4; ++sa) {
+    if (!through(a, sa)) continue;
+    for (int sb = 0; sb < 4; ++sb) {
+      bool reversed = false;
+      if (!through(b, sb) || !continued_sides_meet(a, sa, b, sb, reversed)) continue;
+      seam.leader_side = sa;
+      seam.follower_side = sb;
+      seam.reversed = reversed;
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void KorDMFuncMove::continue_falloff(bool references) {
@@ -1555,7 +1700,7 @@ void KorDMFuncMove::continue_falloff(bool references) {
   falloff_beyond_[0][0] = falloff_beyond_[0][1] = falloff_beyond_[1][0] = falloff_beyond_[1][1] = 0.0;
   falloff_held_[0][0] = falloff_held_[0][1] = falloff_held_[1][0] = falloff_held_[1][1] = 0;
   if (pick_kind_ == 1) {
-    continue_point_falloff();
+    continue_point_falloff(references);
     return;
   }
   // Weights along the drag of a single control point or a cell, by power laws.
@@ -1605,6 +1750,24 @@ void KorDMFuncMove::continue_falloff(bool references) {
   continued_find_across(*surface, candidates, continues, across);
   for (int side = 0; side < 4; ++side)
     if (rows_to[side] < 1 && !across[side].object) return;
+  // A control point at the very corner where its sides meet surfaces that
+  // close round it (four of a grid, or the pieces of a star's inner point):
+  // every one of them moves by one smooth field of the distance from the
+  // corner (see continue_corner_field). (Each by the laws of a point pick
+  // at its corner, the field was creased across every seam there: the laws
+  // fall from the corner with a slope, and the readjustment had to take the
+  // crease out, which it could not once the corner had moved a tenth of a
+  // piece or so.)
+  if (kp_class_ == 1)
+    for (int side_u : {1, 3})
+      for (int side_v : {0, 2}) {
+        if (rows_to[side_u] >= 1 || rows_to[side_v] >= 1 || !across[side_u].object || !across[side_v].object) continue;
+        const Kor3dPoint corner = surface->control_point(static_cast<std::size_t>(au), static_cast<std::size_t>(av));
+        const std::vector<ContinuedRingPiece> ring = continued_ring(across[side_u], across[side_v], corner, candidates);
+        std::vector<KorDMObject*> round;
+        for (const ContinuedRingPiece& p : ring) round.push_back(p.object);
+        if (round.size() >= 2 && continue_corner_field(picked, corner, round, topo_for(references))) return;
+      }
   // At a corner between two continued sides that no one surface closes (an
   // inner point where more or fewer than four surfaces meet) the neighbours
   // across both sides would carry the field on to surfaces that no move
@@ -1668,14 +1831,15 @@ void KorDMFuncMove::continue_falloff(bool references) {
     }
   for (int side = 0; side < 4; ++side)
     if (ends[side]) across[side] = ContinuedAcross();
-  // A range at the very corner of a star: every surface round it moves by
-  // the laws of a point pick at its corner there, continued from the picked
-  // surface. Each law is one polynomial of the normalised parameter from the
-  // corner, so two surfaces sharing a side have one field along it and the
-  // readjustment has little to mend. (Each by its own key-point pick, whose
-  // laws run over its own rows, the fields of two surfaces with other
-  // numbers of rows parted along every side, and on generated stars a
-  // quarter of the steps was cut back, some of them to nothing.)
+  // A range at the very corner of a star where the smooth field above
+  // cannot be built: every surface round it moves by the laws of a point
+  // pick at its corner there, continued from the picked surface. Each law
+  // is one polynomial of the normalised parameter from the corner, so two
+  // surfaces sharing a side have one field along it. (Each by its own
+  // key-point pick, whose laws run over its own rows, the fields of two
+  // surfaces with other numbers of rows parted along every side, and on
+  // generated stars a quarter of the steps was cut back, some of them to
+  // nothing.)
   if (exact_corner) {
     if (rings.size() != 1) return;
     const RingCorner& r = rings.front();
@@ -2073,7 +2237,7 @@ void KorDMFuncMove::continue_falloff(bool references) {
     continued_starts_.append(dynamic_cast<KorCgSurface*>(continued_net(object)->clone()));
 }
 
-void KorDMFuncMove::continue_point_falloff() {
+void KorDMFuncMove::continue_point_falloff(bool references) {
   // A point moved by the laws of the picked surface in the move modes with
   // key-point weights, on a plain surface with control points.
   if (!data_ || !data_->modified_infos || !data_->pick_ref || move_mode_ < 0 || move_mode_ > 3) return;
@@ -2139,6 +2303,19 @@ void KorDMFuncMove::continue_point_falloff() {
     return continued_far_end(side) ? 1.0 - at_r[dir] < std::min(half, 1.0 - g[g.size() - 1 - kContinuedClearRows])
                                    : at_r[dir] < std::min(half, g[static_cast<std::size_t>(kContinuedClearRows)]);
   };
+  // A point at the very corner where the sides it lies on meet surfaces
+  // that close round it: every one of them moves by one smooth field of the
+  // distance from the corner, as for a control point there.
+  for (int side_u : {1, 3})
+    for (int side_v : {0, 2}) {
+      if (!on[side_u] || !on[side_v] || !across[side_u].object || !across[side_v].object) continue;
+      const Kor3dPoint corner =
+          surface->position(KorUVPar(side_u == 1 ? hi.u() : lo.u(), side_v == 2 ? hi.v() : lo.v()));
+      const std::vector<ContinuedRingPiece> ring = continued_ring(across[side_u], across[side_v], corner, candidates);
+      std::vector<KorDMObject*> round;
+      for (const ContinuedRingPiece& p : ring) round.push_back(p.object);
+      if (round.size() >= 2 && continue_corner_field(picked, corner, round, topo_for(references))) return;
+    }
   struct RingCorner {
     int side_u, side_v;
     std::vector<ContinuedRingPiece> ring;
@@ -2367,6 +2544,149 @@ void KorDMFuncMove::continue_point_falloff() {
     continued_starts_.append(dynamic_cast<KorCgSurface*>(continued_net(object)->clone()));
 }
 
+bool KorDMFuncMove::continue_corner_field(KorDMObject* picked, const Kor3dPoint& corner,
+                                          const std::vector<KorDMObject*>& ring, KorDMTopo* topo) {
+  std::vector<KorDMObject*> pieces{picked};
+  pieces.insert(pieces.end(), ring.begin(), ring.end());
+  for (KorDMObject* object : pieces)
+    if (!continued_net(object) || continued_net(object)->is_rational()) return false;
+  const double size = continued_net(picked)->bbox().diagonal().length();
+  const double near = 1e-6 * size;
+  // The seams round the corner, each led by the piece before it going round
+  // (the picked piece leads both of its own): every follower is refined
+  // along the seam onto its leader's basis there, so that the leader's field
+  // along the seam is one on its basis too, and it takes that field as its
+  // own along the seam (the seams stay closed, with no gap for the
+  // readjustment to close between bases of their own). The picked piece
+  // keeps its net (its pick's key points stay where they are).
+  std::vector<CornerSeam> seams;
+  for (std::size_t k = 1; k < pieces.size(); ++k) {
+    CornerSeam seam;
+    seam.leader = k == 1 ? 0 : k - 1;
+    seam.follower = k;
+    if (!corner_field_seam(*continued_net(pieces[seam.leader]), *continued_net(pieces[k]), corner, near, seam))
+      return false;
+    seams.push_back(seam);
+  }
+  if (pieces.size() > 2) {
+    CornerSeam seam;
+    seam.leader = 0;
+    seam.follower = pieces.size() - 1;
+    if (!corner_field_seam(*continued_net(picked), *continued_net(pieces.back()), corner, near, seam)) return false;
+    seams.push_back(seam);
+  }
+  for (const CornerSeam& seam : seams) {
+    const KorCgControlPointSurface& leader = *continued_net(pieces[seam.leader]);
+    const int along = 1 - continued_direction(seam.leader_side);
+    continued_refine(pieces[seam.follower], 1 - continued_direction(seam.follower_side),
+                     along == 0 ? leader.basis_u() : leader.basis_v(), seam.reversed);
+  }
+  std::vector<const KorCgControlPointSurface*> nets;
+  for (KorDMObject* object : pieces) {
+    const KorCgControlPointSurface* net = continued_net(object);
+    if (!net || net->is_rational()) return false;
+    nets.push_back(net);
+  }
+  // The reach of the field: the distance from the corner to the farthest
+  // control point of the smallest piece (so that every piece moves over
+  // the whole of it), but short of the three rows next to a side away from
+  // the corner that the piece shares with another surface (they stay, and so
+  // does the continuity there).
+  double reach = 1e300;
+  for (const KorCgControlPointSurface* net : nets) {
+    double farthest = 0.0;
+    for (std::size_t j = 0; j < net->n_control_points_v(); ++j)
+      for (std::size_t i = 0; i < net->n_control_points_u(); ++i)
+        farthest = std::max(farthest, net->control_point(i, j).distance(corner));
+    reach = std::min(reach, farthest);
+  }
+  // The sides of each piece away from the corner that it shares.
+  std::vector<std::array<bool, 4>> held(pieces.size(), {false, false, false, false});
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    const KorCgControlPointSurface& net = *nets[k];
+    const KorUVPar lo = net.uv_min(), hi = net.uv_max();
+    for (int side = 0; side < 4; ++side) {
+      if (continued_side_point(net, side, 0.0).distance(corner) <= near ||
+          continued_side_point(net, side, 1.0).distance(corner) <= near)
+        continue;
+      const double mu = 0.5 * (lo.u() + hi.u()), mv = 0.5 * (lo.v() + hi.v());
+      const KorUVPar mid = side == 0   ? KorUVPar(mu, lo.v())
+                           : side == 1 ? KorUVPar(hi.u(), mv)
+                           : side == 2 ? KorUVPar(mu, hi.v())
+                                       : KorUVPar(lo.u(), mv);
+      if (!topo || topo->get_srf_match_level(pieces[k], static_cast<KorDM::SrfEdgeInfo>(side + 1), mid) <= 0) continue;
+      held[k][static_cast<std::size_t>(side)] = true;
+      for (std::size_t j = 0; j < net.n_control_points_v(); ++j)
+        for (std::size_t i = 0; i < net.n_control_points_u(); ++i)
+          if (continued_row_from(net, side, static_cast<int>(i), static_cast<int>(j)) < kContinuedClearRows)
+            reach = std::min(reach, net.control_point(i, j).distance(corner));
+    }
+  }
+  if (!(reach > 1e3 * near) || !std::isfinite(reach)) return false;
+  auto field = [&](const Kor3dPoint& p) { return corner_field_profile(p.distance(corner) / reach); };
+  std::vector<std::vector<double>> weights;
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    std::vector<double> w = corner_field_weights(*nets[k], field);
+    if (w.empty()) return false;
+    const KorCgControlPointSurface& net = *nets[k];
+    const int nu = static_cast<int>(net.n_control_points_u()), nv = static_cast<int>(net.n_control_points_v());
+    for (int side = 0; side < 4; ++side)
+      if (held[k][static_cast<std::size_t>(side)])
+        for (int j = 0; j < nv; ++j)
+          for (int i = 0; i < nu; ++i)
+            if (continued_row_from(net, side, i, j) < kContinuedClearRows)
+              w[static_cast<std::size_t>(j * nu + i)] = 0.0;
+    weights.push_back(std::move(w));
+  }
+  // Along every seam the follower takes its leader's field (on the
+  // leader's basis there, which its own basis there holds now).
+  for (const CornerSeam& seam : seams) {
+    const KorCgControlPointSurface& leader = *nets[seam.leader];
+    const KorCgControlPointSurface& follower = *nets[seam.follower];
+    const int leader_along = 1 - continued_direction(seam.leader_side);
+    const int follower_along = 1 - continued_direction(seam.follower_side);
+    const KorSbQrtBSpline& leader_basis = leader_along == 0 ? leader.basis_u() : leader.basis_v();
+    const std::vector<double> field = corner_field_side_row(leader, weights[seam.leader], seam.leader_side);
+    std::vector<double> at, matrix;
+    if (field.size() != leader_basis.n_coeff() || !corner_field_collocation(follower, follower_along, at, matrix))
+      return false;
+    const KorSbQrtBSpline& follower_basis = follower_along == 0 ? follower.basis_u() : follower.basis_v();
+    const double start = follower_basis.start_param(), length = follower_basis.end_param() - start;
+    std::vector<double> row(at.size());
+    for (std::size_t m = 0; m < at.size(); ++m) {
+      const double r = std::clamp((at[m] - start) / length, 0.0, 1.0);
+      row[m] = continued_jet(leader_basis, field, seam.reversed ? 1.0 - r : r)[0];
+    }
+    if (!corner_field_solve(matrix, row, at.size(), 1)) return false;
+    corner_field_set_side_row(follower, weights[seam.follower], seam.follower_side, row);
+  }
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    KorDMObject* object = pieces[k];
+    const KorCgControlPointSurface& net = *nets[k];
+    const int nu = static_cast<int>(net.n_control_points_u()), nv = static_cast<int>(net.n_control_points_v());
+    KorDMPar* par = k == 0 ? data_->pick_ref->parameter() : nullptr;
+    auto* move = new KorDMMoveKP(object, par);
+    delete par;
+    for (int j = 0; j < nv; ++j)
+      for (int i = 0; i < nu; ++i)
+        add_kp_mod(net, new KorDMSurfaceKP(i, j), weights[k][static_cast<std::size_t>(j * nu + i)], 0, 0, move);
+    if (k == 0) {
+      KorRCPtr<KorDMMove>** slot = data_->modified_infos->find(object);
+      delete *slot;
+      *slot = new KorRCPtr<KorDMMove>(move);
+    } else {
+      continue_into(object, move);
+    }
+  }
+  for (KorDMObject* object : continued_neighbours_)
+    continued_starts_.append(dynamic_cast<KorCgSurface*>(continued_net(object)->clone()));
+  // Neighbours that had picks of their own were prepared as moved for the
+  // readjustment: it is prepared again with them drawn in (see init).
+  corner_adjust_ = std::any_of(continued_own_moves_.begin(), continued_own_moves_.end(),
+                               [](const KorRCPtr<KorDMMove>* own) { return own != nullptr; });
+  return true;
+}
+
 void KorDMFuncMove::continue_into(KorDMObject* object, KorDMMoveKP* move) {
   KorRCPtr<KorDMMove>* own = nullptr;
   if (KorRCPtr<KorDMMove>** slot = data_->modified_infos->find(object)) own = *slot;
@@ -2399,6 +2719,11 @@ void KorDMFuncMove::drop_continued_falloff(bool references) {
   }
   clear_continued_falloff();
   ++falloff_fallbacks_;
+  // Those neighbours move by their own picks again.
+  if (corner_adjust_) {
+    corner_adjust_ = false;
+    prepare_adjust_for_moves(references);
+  }
   KorRCPtr<KorDMMove>** slot = picked ? data_->modified_infos->find(picked) : nullptr;
   if (!slot) return;
   KorDMPar* par = data_->pick_ref->parameter();

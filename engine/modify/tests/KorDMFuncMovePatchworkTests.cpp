@@ -1127,9 +1127,9 @@ TEST(KorDMFuncMovePatchwork, DragsOfAPointNextToAStarsInnerPointCarryEveryPieceR
 // curvature tolerance's 0.05 there, below where the guard searched for
 // peaks, and was shown at 0.052); the guard also measures each side
 // against the nearest points of its neighbour's. Every step shown keeps the
-// seams, and every piece round the point moves with the pick as one (each
-// by the laws of a point pick at its corner, one field along every seam):
-// each step is taken whole or nearly. (Each piece moved by its own
+// seams, and every piece round the point moves with the pick as one (by
+// one smooth field of the distance from the point, one field along every
+// seam): each step is taken whole or nearly. (Each piece moved by its own
 // key-point pick, with laws over its own rows, the fields parted along the
 // seams between pieces of other numbers of rows: a mean share of 0.73 of
 // the steps here, some steps not taken at all.)
@@ -1145,6 +1145,33 @@ TEST(KorDMFuncMovePatchwork, APickExactlyAtTheInnerPointOfAStarIsShownOnlyWithTh
       "%.2f of a step | gap %.2e angle %.2e curvature %.3f\n",
       figures.instances, figures.steps, figures.whole, figures.followed / figures.steps, figures.least, figures.drift,
       figures.worst.gap, figures.worst.angle, figures.worst.ratio);
+}
+
+// Drags picked exactly at the inner corner of generated 2 x 2 grids and at
+// the inner point of generated stars (every piece with its own degrees and
+// knots), control points and points of the surface, dragged by steps of up
+// to a tenth of a piece: every piece round the corner moves by one smooth
+// field of the distance from it, so the pieces go on meeting across every
+// seam there, and every step is taken whole with the seams held. (Each
+// piece moved by the laws of a point pick at its corner, falling from it
+// with a slope, the field was creased across every seam through the
+// corner; the readjustment could not take the crease out once the corner
+// had moved a little, and each of these drags was cut back at most of its
+// steps, many of them not taken at all.)
+TEST(KorDMFuncMovePatchwork, DragsExactlyAtAnInnerCornerAreTakenWhole) {
+  struct Drag {
+    std::uint64_t seed;
+    int valence, pick_kind, steps;
+  };
+  for (const Drag& d :
+       {Drag{571060u, 0, 2, 4}, Drag{971030u, 0, 1, 5}, Drag{970360u, 3, 2, 5}, Drag{974430u, 4, 1, 5}}) {
+    CornerPickFigures figures;
+    corner_pick_drag(d.seed, d.valence, d.pick_kind, d.steps, 0.1, 1.0, figures, {51}, 5);
+    EXPECT_EQ(figures.whole, figures.steps) << "seed " << d.seed;
+    EXPECT_EQ(figures.within, figures.steps) << "seed " << d.seed;
+    EXPECT_EQ(figures.folds, 0) << "seed " << d.seed;
+    figures.print(("a drag exactly at a corner, seed " + std::to_string(d.seed)).c_str());
+  }
 }
 
 // A control point exactly at the inner point of a generated star of three
