@@ -1061,6 +1061,44 @@ bool srf_pass_solve_first(KorDMTopo& topo, KorScMesh* mesh, const KorDMTopoAdjus
   return false;
 }
 
+// Where the pass draws no neighbour in, the closing solve moves the changed
+// surfaces themselves (as when a drag moves every piece round a corner they
+// share). The solve after the edges' rows starts from the rows' result, and
+// those rows, imposed one edge at a time, pull the pieces apart next to their
+// shared corner (gaps of hundreds of tolerances there, a piece folded) farther
+// than its rounds bring them back. Where the state so reached leaves an edge
+// off its levels, the solve runs once more from the surfaces as the caller
+// changed them (closed but for the change's residual, and smooth), and that
+// result stays where it folds nothing and is nearer the targets.
+void srf_pass_solve_from_change(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, PassGuard& guard) {
+  if (!mesh || !guard.active || info.second_slot() || !info.drawn_in_objects.is_empty()) return;
+  const GuardScore reached = guard.score();
+  if (reached.off == 0) return;
+  SrfPassKept kept;
+  for (const auto& entry : info.srf_objects)
+    if (auto* s = entry.first ? dynamic_cast<KorCgSplineSurface*>(entry.first->get_working_entity()) : nullptr)
+      kept.emplace_back(s, std::make_unique<KorCgSplineSurface>(*s));
+  std::vector<GuardFigures> kept_figures = guard.figures;
+  std::vector<bool> kept_folded = guard.folded;
+  const auto changed = [&](const KorDMObject* o) -> const KorCgSplineSurface* {
+    for (const GuardSurface& g : guard.surfaces)
+      if (g.object == o) return dynamic_cast<const KorCgSplineSurface*>(g.copy.get());
+    return nullptr;
+  };
+  kor_topo_detail::SrfNetworkCourse course;
+  course.shared = guard.shared;
+  guard.measured = false;
+  const bool moved = kor_topo_detail::srf_network_close(mesh, info, kNetworkRounds, changed, {}, course);
+  guard.measured = false;
+  const GuardScore now = guard.score();
+  if (moved && now.folds == 0 && srf_pass_fine_folds(guard) == 0 && guard_better(now, reached)) return;
+  for (const auto& k : kept) *k.first = *k.second;
+  guard.figures.swap(kept_figures);
+  guard.folded.swap(kept_folded);
+  guard.last = reached;
+  guard.measured = true;
+}
+
 }  // namespace
 
 bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
@@ -1156,6 +1194,7 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
       guard.last = rows_score;
     }
   }
+  if (!solved_first) srf_pass_solve_from_change(surface_topo(), info, guard);
   const bool corners = solved_first || srf_pass_exact_corners(surface_topo(), info, guard);
   if (!guard.active) return result;
   GuardFigures reached;
