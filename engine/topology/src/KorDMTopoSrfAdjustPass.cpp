@@ -1061,17 +1061,20 @@ bool srf_pass_solve_first(KorDMTopo& topo, KorScMesh* mesh, const KorDMTopoAdjus
   return false;
 }
 
-// Where the pass draws no neighbour in, the closing solve moves the changed
-// surfaces themselves (as when a drag moves every piece round a corner they
-// share). The solve after the edges' rows starts from the rows' result, and
-// those rows, imposed one edge at a time, pull the pieces apart next to their
-// shared corner (gaps of hundreds of tolerances there, a piece folded) farther
-// than its rounds bring them back. Where the state so reached leaves an edge
-// off its levels, the solve runs once more from the surfaces as the caller
-// changed them (closed but for the change's residual, and smooth), and that
+// The edges' rows, imposed one edge at a time, can pull the surfaces at a
+// corner apart (gaps of hundreds of tolerances next to it, a piece folded):
+// also the rows of an edge between two changed surfaces, where both take
+// rows, though the change left it within its levels. The closing solve after
+// them starts from their result where it moves the changed surfaces (a pass
+// that draws no neighbour in, as when a drag moves every piece round a corner
+// they share) and farther than its rounds bring them back, and cannot move
+// them at all where it moves drawn-in neighbours. Where the state so reached
+// leaves an edge off its levels, the solve runs once more with the changed
+// surfaces as the caller left them (closed but for the change's residual, and
+// smooth) and the drawn-in neighbours as they were before the pass, and that
 // result stays where it folds nothing and is nearer the targets.
 void srf_pass_solve_from_change(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, PassGuard& guard) {
-  if (!mesh || !guard.active || info.second_slot() || !info.drawn_in_objects.is_empty()) return;
+  if (!mesh || !guard.active || info.second_slot()) return;
   const GuardScore reached = guard.score();
   if (reached.off == 0) return;
   SrfPassKept kept;
@@ -1085,6 +1088,13 @@ void srf_pass_solve_from_change(KorScMesh* mesh, const KorDMTopoAdjustInfo& info
       if (g.object == o) return dynamic_cast<const KorCgSplineSurface*>(g.copy.get());
     return nullptr;
   };
+  // (Where neighbours are drawn in, the solve moves them alone: the changed
+  // surfaces are put back as the caller left them first.)
+  if (!info.drawn_in_objects.is_empty())
+    for (GuardSurface& g : guard.surfaces)
+      if (!info.drawn_in_objects.contains(g.object))
+        if (auto* s = dynamic_cast<KorCgSplineSurface*>(g.surface))
+          if (const auto* c = dynamic_cast<const KorCgSplineSurface*>(g.copy.get())) *s = *c;
   kor_topo_detail::SrfNetworkCourse course;
   course.shared = guard.shared;
   guard.measured = false;
