@@ -1061,6 +1061,54 @@ bool srf_pass_solve_first(KorDMTopo& topo, KorScMesh* mesh, const KorDMTopoAdjus
   return false;
 }
 
+// The edges' rows, imposed one edge at a time, can pull the surfaces at a
+// corner apart (gaps of hundreds of tolerances next to it, a piece folded):
+// also the rows of an edge between two changed surfaces, where both take
+// rows, though the change left it within its levels. The closing solve after
+// them starts from their result where it moves the changed surfaces (a pass
+// that draws no neighbour in, as when a drag moves every piece round a corner
+// they share) and farther than its rounds bring them back, and cannot move
+// them at all where it moves drawn-in neighbours. Where the state so reached
+// leaves an edge off its levels, the solve runs once more with the changed
+// surfaces as the caller left them (closed but for the change's residual, and
+// smooth) and the drawn-in neighbours as they were before the pass, and that
+// result stays where it folds nothing and is nearer the targets.
+void srf_pass_solve_from_change(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, PassGuard& guard) {
+  if (!mesh || !guard.active || info.second_slot()) return;
+  const GuardScore reached = guard.score();
+  if (reached.off == 0) return;
+  SrfPassKept kept;
+  for (const auto& entry : info.srf_objects)
+    if (auto* s = entry.first ? dynamic_cast<KorCgSplineSurface*>(entry.first->get_working_entity()) : nullptr)
+      kept.emplace_back(s, std::make_unique<KorCgSplineSurface>(*s));
+  std::vector<GuardFigures> kept_figures = guard.figures;
+  std::vector<bool> kept_folded = guard.folded;
+  const auto changed = [&](const KorDMObject* o) -> const KorCgSplineSurface* {
+    for (const GuardSurface& g : guard.surfaces)
+      if (g.object == o) return dynamic_cast<const KorCgSplineSurface*>(g.copy.get());
+    return nullptr;
+  };
+  // (Where neighbours are drawn in, the solve moves them alone: the changed
+  // surfaces are put back as the caller left them first.)
+  if (!info.drawn_in_objects.is_empty())
+    for (GuardSurface& g : guard.surfaces)
+      if (!info.drawn_in_objects.contains(g.object))
+        if (auto* s = dynamic_cast<KorCgSplineSurface*>(g.surface))
+          if (const auto* c = dynamic_cast<const KorCgSplineSurface*>(g.copy.get())) *s = *c;
+  kor_topo_detail::SrfNetworkCourse course;
+  course.shared = guard.shared;
+  guard.measured = false;
+  const bool moved = kor_topo_detail::srf_network_close(mesh, info, kNetworkRounds, changed, {}, course);
+  guard.measured = false;
+  const GuardScore now = guard.score();
+  if (moved && now.folds == 0 && srf_pass_fine_folds(guard) == 0 && guard_better(now, reached)) return;
+  for (const auto& k : kept) *k.first = *k.second;
+  guard.figures.swap(kept_figures);
+  guard.folded.swap(kept_folded);
+  guard.last = reached;
+  guard.measured = true;
+}
+
 }  // namespace
 
 bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
@@ -1156,6 +1204,7 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
       guard.last = rows_score;
     }
   }
+  if (!solved_first) srf_pass_solve_from_change(surface_topo(), info, guard);
   const bool corners = solved_first || srf_pass_exact_corners(surface_topo(), info, guard);
   if (!guard.active) return result;
   GuardFigures reached;

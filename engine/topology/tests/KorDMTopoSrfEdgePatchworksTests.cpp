@@ -115,8 +115,14 @@ struct PatchworkTTopology {
   // figures before the pass) and runs the pass.
   template <class Change>
   bool pass_after(int k, Change change) {
+    return pass_after(std::vector<int>{k}, change);
+  }
+  // The same for several objects changed together (the first drives).
+  template <class Change>
+  bool pass_after(const std::vector<int>& ks, Change change) {
     KorArray<KorDMObject*> moved;
-    moved.append(objects[k]);
+    for (const int k : ks) moved.append(objects[k]);
+    const int k = ks.front();
     KorDMTopoAdjustInfo info;
     KorScHashMap<KorDMObject*, KorDMTopoAdjustInfo*> faces;
     prepare_adjust_aux(false, true, false, false, moved, *topo, info, faces, objects[k], nullptr);
@@ -776,6 +782,104 @@ TEST(KorDMTopoSrfEdgePatchworks, SeamsNextToACornerMeetTheirCurvatureTargets) {
     EXPECT_EQ(work.folded(), 0) << "seed " << c.seed;
     work.expect_seams_on_target("seed " + std::to_string(c.seed));
     work.expect_corners_exact();
+  }
+}
+
+namespace {
+
+// Every piece round the inner corner of a generated 2 x 2 grid or star of
+// 3 to 6 pieces moved together, as a drag of that corner moves them: each
+// control point by the drag times a weight that falls smoothly from 1 at the
+// corner to 0 at the far sides (by its Greville abscissae, in each piece's
+// own parameters), the corner by up to a tenth of a piece's size a step in a
+// random direction, `steps` steps with a pass after each. The corner control
+// points move alike, so the corner stays shared; the seams open and the
+// normals and curvatures across them part (the pieces have their own degrees
+// and knots, so their weights differ along a seam). Nothing may fold; the
+// steps after which the seams are closed count in `held`, all in `taken`.
+void patchwork_t_drag_corner(std::uint64_t seed, int valence, int steps, int& held, int& taken) {
+  PatchworkTWork work(valence == 0 ? KorCgTest_make_grid_patchwork(seed, 2)
+                                   : KorCgTest_make_star_patchwork(seed, valence, false));
+  SCOPED_TRACE(work.w.text);
+  const KorCgTestCorner* inner = nullptr;
+  for (const KorCgTestCorner& corner : work.w.corners)
+    if (corner.members.size() > 2) inner = &corner;
+  ASSERT_NE(inner, nullptr);
+  std::vector<int> pieces;
+  for (const KorCgTestCorner::Member& m : inner->members) pieces.push_back(m.piece);
+  const auto corner_point = [&] { return work.surface(pieces.front()).position(inner->members.front().uv); };
+  const auto greville = [](const KorSbQrtBSpline& b, std::size_t i) {
+    double g = 0.0;
+    for (int k = 1; k <= b.degree(); ++k) g += b.knots()[i + k];
+    return g / b.degree();
+  };
+  const auto falloff = [](double t) { return 1.0 - t * t * (3.0 - 2.0 * t); };
+  KorCgTestRandom random(seed * 104729u + 7u);
+  for (int step = 1; step <= steps; ++step) {
+    const std::string label =
+        "seed " + std::to_string(seed) + " valence " + std::to_string(valence) + " step " + std::to_string(step);
+    Kor3dVector drag(random.uniform(-1.0, 1.0), random.uniform(-1.0, 1.0), random.uniform(-1.0, 1.0));
+    (void)drag.normalize();
+    drag = drag * (0.1 * work.w.size * random.uniform(0.25, 1.0));
+    const Kor3dPoint target = corner_point() + drag;
+    KorAssertionRecorder recorder;
+    const bool done = work.pass_after(pieces, [&] {
+      for (std::size_t m = 0; m < pieces.size(); ++m) {
+        KorCgSplineSurface& s = work.surface(pieces[m]);
+        const KorUVPar at = inner->members[m].uv, lo = s.uv_min(), hi = s.uv_max();
+        for (std::size_t i = 0; i < s.n_control_points_u(); ++i)
+          for (std::size_t j = 0; j < s.n_control_points_v(); ++j) {
+            const double tu = std::fabs(greville(s.basis_u(), i) - at.u()) / (hi.u() - lo.u());
+            const double tv = std::fabs(greville(s.basis_v(), j) - at.v()) / (hi.v() - lo.v());
+            (void)s.set_control_point(i, j, s.control_point(i, j) + drag * (falloff(tu) * falloff(tv)));
+          }
+      }
+      work.lifted_normals = work.normals();
+    });
+    ++taken;
+    // Nothing folds, ever (a pass that cannot close the seams answers false
+    // and keeps what it may).
+    EXPECT_EQ(work.folded(), 0) << label;
+    // Closed: the pass answers true, every seam meets the targets (101
+    // points), the pieces share the corner's point and their normals there
+    // agree within the angle target, and the corner is where the drag put it.
+    bool closed = done;
+    for (std::size_t k = 0; k < work.w.seams.size(); ++k) {
+      const KorCgTestSeamFigures a = work.seam(k, 101);
+      closed = closed && a.gap <= kPatchworkGap && a.angle <= kPatchworkAngle && a.curvature <= kPatchworkCurvature;
+    }
+    const KorCgTestCornerFigures f = KorCgTest_measure_corner(work.surfaces(), *inner);
+    closed = closed && f.point <= kPatchworkCornerPoint && f.normal <= kPatchworkAngle &&
+             corner_point().distance(target) <= kPatchworkGap;
+    if (closed)
+      ++held;
+    else if (std::getenv("PATCHWORK_VERBOSE"))
+      std::cout << "  not closed: " << label << (done ? "" : " (pass false)") << "\n";
+  }
+}
+
+}  // namespace
+
+// Drags of the inner corner of generated 2 x 2 grids and stars of 3 to 6
+// pieces, every piece round it moved with it: the pass closes the seams after
+// nearly every step (of 5 drags of 6 steps per class, every step; at other
+// seeds 0.8 to 1.0 of the steps). The edges' rows,
+// imposed one edge at a time, pulled the pieces apart next to the corner by
+// hundreds of tolerances and folded one, and the closing solve started from
+// there: 0.23 to 0.63 of the steps were closed.
+TEST(KorDMTopoSrfEdgePatchworks, DraggedInnerCornersAreFollowedByEveryPiece) {
+  const int instances = patchwork_t_replay() ? 1 : std::max(1, patchwork_t_instances() / 10);
+  for (int valence : {0, 3, 4, 5, 6}) {
+    int held = 0, taken = 0;
+    for (int n = 0; n < instances; ++n) {
+      const std::uint64_t seed = patchwork_t_replay() ? std::strtoull(patchwork_t_replay(), nullptr, 10)
+                                                      : 7100u + 100u * static_cast<unsigned>(valence) +
+                                                            patchwork_t_seed_offset() + static_cast<std::uint64_t>(n);
+      patchwork_t_drag_corner(seed, valence, 6, held, taken);
+    }
+    const std::string name = valence ? "star " + std::to_string(valence) : std::string("2 x 2 grid");
+    EXPECT_GE(held, 0.7 * taken) << name << ": " << held << " of " << taken << " steps closed";
+    std::cout << name << ": " << held << " of " << taken << " steps closed\n";
   }
 }
 
