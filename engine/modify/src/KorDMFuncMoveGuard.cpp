@@ -109,8 +109,13 @@ constexpr int kGuardPeakSteps = 8;
 // Absolute part of the distance within which two sides coincide.
 constexpr double kGuardSideAbsolute = 1e-9;
 // A shared side may open by at most this share of the smaller surface's size
-// beyond its gap at the last accepted step.
+// beyond its gap at the last accepted step; a side the topology holds may
+// open anywhere within kGuardGapShare of its distance tolerance (the
+// readjustment leaves its seams within the tolerance, not at their last gap,
+// and the gap read here at matching parameters is never below the closest
+// points').
 constexpr double kGuardGapGrowth = 1e-7;
+constexpr double kGuardGapShare = 0.9;
 
 KorCgSurface* move_guard_surface(const KorDMObject* object) {
   if (!object || !object->is_valid()) return nullptr;
@@ -616,8 +621,8 @@ struct KorDMFuncMove::StepGuard {
   // all the shared sides the step changes.
   bool sides_covered = false;
   double last_fraction = 1.0;
-  // The topology's tolerances of normal angle and curvature ratio.
-  double angle_tolerance = 0.0, ratio_tolerance = 0.0;
+  // The topology's tolerances of distance, normal angle and curvature ratio.
+  double gap_tolerance = 0.0, angle_tolerance = 0.0, ratio_tolerance = 0.0;
   // The normal angle (less the sign the pair faces with) and the difference
   // of the normal curvatures across over the largest curvature of the pair
   // (at least 1e-2 over the smaller surface's size) at its samples.
@@ -945,6 +950,7 @@ void KorDMFuncMove::start_step_guard(const KorArray<KorDMObject*>& moved) {
   // (or within what an accepted step left) after every step.
   if (KorDMTopo* topo = topo_for(object_type_ == 2)) {
     const KorDMParam::Topo tolerances = topo->get_parameter();
+    g.gap_tolerance = tolerances.tolerances_1[0];
     g.angle_tolerance = tolerances.tolerances_1[1];
     g.ratio_tolerance = tolerances.tolerances_1[2];
     for (StepGuard::Pair& pair : g.pairs) {
@@ -1049,7 +1055,8 @@ bool KorDMFuncMove::step_folds() {
     if (!sa || !sb) continue;
     double sum = 0.0, gap = 0.0, least = 1.0;
     g.measure(pair, *sa, *sb, sum, gap, &least);
-    if (least <= kGuardTurn || gap > pair.gap + pair.slack) return true;
+    const double allowed = std::max(pair.gap + pair.slack, pair.held ? kGuardGapShare * g.gap_tolerance : 0.0);
+    if (least <= kGuardTurn || gap > allowed) return true;
   }
   return false;
 }

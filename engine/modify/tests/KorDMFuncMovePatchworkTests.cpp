@@ -1174,6 +1174,23 @@ TEST(KorDMFuncMovePatchwork, DragsExactlyAtAnInnerCornerAreTakenWhole) {
   }
 }
 
+// A point exactly at the inner corner of a generated 2 x 2 grid dragged by a
+// tenth of a piece a step: the readjustment left a seam open by 1.6e-7 to
+// 5e-7, within the topology's tolerance of 1e-6 but wider than its last
+// accepted gap by more than the guard let a side open in one step, and the
+// drag stalled (most steps not taken at all, however small the part). A
+// seam the topology holds may open anywhere within half its tolerance; every
+// step is taken whole and the independent measurement holds every seam to
+// the tolerance.
+TEST(KorDMFuncMovePatchwork, ASeamMayOpenWithinItsToleranceBeyondItsLastGap) {
+  CornerPickFigures figures;
+  corner_pick_drag(1785030u, 0, 1, 8, 0.1, 1.0, figures, {51}, 5);
+  EXPECT_EQ(figures.whole, figures.steps);
+  EXPECT_EQ(figures.within, figures.steps);
+  EXPECT_EQ(figures.folds, 0);
+  figures.print("a drag exactly at a corner whose seams open within the tolerance");
+}
+
 // A control point exactly at the inner point of a generated star of three
 // pieces dragged three steps. It once showed a fold: at the third step the
 // pieces, each moved by its own pick, squeezed a neighbour's corner until it
