@@ -1183,6 +1183,10 @@ std::array<double, 6> continued_tensor_frame(const KorCgControlPointSurface& net
 // tangent, curvature): a falloff continues across the sides only from a
 // range clear of them.
 constexpr int kContinuedClearRows = 3;
+// How far a key-point range next to a corner of five or six surfaces reaches
+// from the second of the rows a match up to curvature sets along each side
+// there towards the third (see continue_falloff).
+constexpr double kContinuedRingReach = 0.75;
 
 // The picked surface's direction across side `side` (0 u for sides 1 and 3,
 // 1 v for sides 0 and 2) and whether the side is that direction's far end.
@@ -1773,20 +1777,17 @@ void KorDMFuncMove::continue_falloff(bool references) {
   // across both sides would carry the field on to surfaces that no move
   // reaches: the law of the direction whose side lies farther from the
   // range (and clear of the rows a match sets) ends at that corner instead,
-  // with value and slope 0, and that side does not continue. At a corner
-  // of three surfaces (the neighbours across both sides share a side there),
+  // with value and slope 0, and that side does not continue. Where the
+  // surfaces round the corner close a ring from one neighbour to the other,
   // a range within the rows that a match up to curvature sets along both
   // sides (and nearer to both than to the sides opposite) takes those rows
   // of both instead (the field is flat across both sides at the corner), and
-  // the falloff goes on round the corner: the second neighbour carries the
-  // first one's field along their shared side, which took two fields
-  // otherwise. (Carried on so through the surfaces beyond the neighbours at
-  // a corner of five or six, the field left the guard more cut-back steps
-  // than the readjustment pulling those surfaces after the neighbours: on
-  // generated stars a share of 0.75 of the steps against 0.79, and in the
-  // generated drags next to stars' inner points 118 steps of 629 cut back
-  // against 95, though it takes the ridge along the seams of the pieces
-  // beyond from up to three times the pick's slope to a half.)
+  // the falloff goes on round the corner through every surface there: each
+  // carries the one before's field along their shared side (at a corner of
+  // three the two neighbours' shared side took two fields otherwise; at a
+  // corner of five or six the surfaces beyond the neighbours were left to
+  // the readjustment, which pulled them after the neighbours with a ridge
+  // along their seams, and folded them on steps the guard then cut back).
   bool ends[4] = {false, false, false, false};
   struct RingCorner {
     int side_u, side_v;
@@ -1818,7 +1819,7 @@ void KorDMFuncMove::continue_falloff(bool references) {
           rows_to[side_v] < kContinuedClearRows && rows_to[side_u] < rows_to[(side_u + 2) % 4] &&
           rows_to[side_v] < rows_to[(side_v + 2) % 4]) {
         std::vector<ContinuedRingPiece> ring = continued_ring(across[side_u], across[side_v], corner, candidates);
-        if (ring.size() == 2) {
+        if (ring.size() >= 2) {
           rings.push_back(RingCorner{side_u, side_v, std::move(ring)});
           continue;
         }
@@ -1938,22 +1939,42 @@ void KorDMFuncMove::continue_falloff(bool references) {
   // A range on a shared side takes the rows a match up to curvature sets
   // along it (as the border widening by the match level does): the field is
   // flat across the side, the neighbour's mirror rows move fully too. So
-  // does a range next to a corner the falloff goes round, along both sides.
-  auto at_ring = [&](int side) {
-    return std::any_of(rings.begin(), rings.end(),
-                       [side](const RingCorner& r) { return r.side_u == side || r.side_v == side; });
+  // does a range next to a corner of three the falloff goes round, along
+  // both sides. Next to a corner of five or six the range reaches across the
+  // second of those rows only most of the way to the third
+  // (kContinuedRingReach): the field is flat at the corner up to its slope
+  // and nearly up to curvature, so the surfaces beyond the neighbours take
+  // it on nearly flat, yet the picked surface's seams with the neighbours
+  // still bend with the drag. (Taking the third row too, those seams kept
+  // the small curvature of the pieces at rest along their whole length, and
+  // the readjustment's residual there, a few thousandths of it in absolute
+  // terms, came to more than the share of the tolerance of the curvature
+  // ratio the guard lets a step leave: on generated stars such steps were
+  // cut back where the two neighbours alone took them whole. Taking the
+  // second row only, the surfaces beyond met a field that was not flat at
+  // the corner and folded on steps the guard cut back.)
+  auto ring_at = [&](int side) -> const RingCorner* {
+    for (const RingCorner& r : rings)
+      if (r.side_u == side || r.side_v == side) return &r;
+    return nullptr;
   };
   for (int side = 0; side < 4; ++side) {
-    if (rows_to[side] >= 1 && !at_ring(side)) continue;
+    const RingCorner* ring = ring_at(side);
+    if (rows_to[side] >= 1 && !ring) continue;
     const int dir = continued_direction(side);
     const std::vector<double>& g = dir == 0 ? gu : gv;
     const int n = dir == 0 ? nu : nv;
     const int band = std::min(kContinuedClearRows - 1, n - 1);
+    const std::size_t row = static_cast<std::size_t>(continued_far_end(side) ? n - 1 - band : band);
+    double reach = g[row];
+    if (rows_to[side] >= 1 && ring && ring->ring.size() > 2 && band > 0) {
+      const std::size_t before = continued_far_end(side) ? row + 1 : row - 1;
+      reach = g[before] + kContinuedRingReach * (g[row] - g[before]);
+    }
     if (continued_far_end(side))
-      picked_range[dir][0] = falloff_range_[dir][0] =
-          std::min(picked_range[dir][0], g[static_cast<std::size_t>(n - 1 - band)]);
+      picked_range[dir][0] = falloff_range_[dir][0] = std::min(picked_range[dir][0], reach);
     else
-      picked_range[dir][1] = falloff_range_[dir][1] = std::max(picked_range[dir][1], g[static_cast<std::size_t>(band)]);
+      picked_range[dir][1] = falloff_range_[dir][1] = std::max(picked_range[dir][1], reach);
   }
   for (int side = 0; side < 4; ++side) {
     if (rows_to[side] >= kContinuedClearRows || !across[side].object) continue;

@@ -1108,6 +1108,27 @@ TEST(KorDMFuncMovePatchwork, ALiftNextToTheInnerPointOfAStarOfThreeIsFollowedWit
   figures.print("lifts next to the inner point of a star of three");
 }
 
+// Control points next to the inner point of generated stars of five and six
+// pieces (each piece its own degrees and knots) lifted a fiftieth of the
+// piece's size a step: the falloff goes on round the point through every
+// piece there, not only into the two pieces across the picked piece's
+// sides. (The others were left to the readjustment, which pulled them after
+// those two: here a ridge along the seams of 0.27 of the pick's slope per
+// piece size.) Every piece moves with the pick, the field has no ridge
+// along any seam on the steps taken whole (about 0.11 here), and the lift
+// is followed.
+TEST(KorDMFuncMovePatchwork, ALiftNextToTheInnerPointOfAStarOfFiveOrSixCarriesEveryPieceRoundIt) {
+  StarCornerFigures figures;
+  for (const std::uint64_t seed : {1005u, 2006u, 3005u, 4006u, 5005u, 6006u})
+    star_corner_drag(seed, static_cast<int>(seed % 10), 2, 0.02, 2, figures);
+  EXPECT_EQ(figures.carried, figures.instances);
+  ASSERT_GT(figures.steps, 0);
+  EXPECT_GE(figures.followed / figures.steps, 0.9);
+  EXPECT_GT(figures.whole, 0);
+  EXPECT_LE(figures.ridge, 0.2);
+  figures.print("lifts next to the inner point of a star of five or six");
+}
+
 // Points of the surface dragged in random directions next to the inner
 // point of generated stars of 3, 5 and 6 pieces: every piece round the point
 // moves with the pick, every seam keeps the tolerances and nothing folds at
