@@ -1200,9 +1200,9 @@ TEST(KorDMFuncMovePatchwork, DragsExactlyAtAnInnerCornerAreTakenWhole) {
 // 5e-7, within the topology's tolerance of 1e-6 but wider than its last
 // accepted gap by more than the guard let a side open in one step, and the
 // drag stalled (most steps not taken at all, however small the part). A
-// seam the topology holds may open anywhere within half its tolerance; every
-// step is taken whole and the independent measurement holds every seam to
-// the tolerance.
+// seam the topology holds may open anywhere within nine tenths of its
+// tolerance: every step is taken whole, and the independent measurement
+// holds every seam to the tolerance.
 TEST(KorDMFuncMovePatchwork, ASeamMayOpenWithinItsToleranceBeyondItsLastGap) {
   CornerPickFigures figures;
   corner_pick_drag(1785030u, 0, 1, 8, 0.1, 1.0, figures, {51}, 5);
