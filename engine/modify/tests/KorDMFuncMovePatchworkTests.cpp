@@ -571,17 +571,17 @@ TEST(KorDMFuncMovePatchwork, ACurvaturePeakBetweenEvenlySpacedSamplesIsHeld) {
 }
 
 // A control point next to a shared side of the middle piece of a generated
-// 3 x 3 grid, dragged eleven steps: at the eleventh the continued falloff
-// strains the readjustment and gives way to the picked piece's own laws.
-// Its new move was built on the piece as the accepted step had left it,
-// and the whole displacement was added again on top: the control point ended
-// the step 0.054 off where the drag put it (more than the step itself), and
-// every later step kept it off. The move is built on the piece's net at the
-// start of the drag, and the control point ends every step where the drag
-// puts it.
+// 3 x 3 grid, dragged sixteen steps: after ten or more (as the build rounds)
+// the continued falloff strains the readjustment and gives way to the
+// picked piece's own laws. Its new move was built on the piece as the
+// accepted step had left it, and the whole displacement was added again on
+// top: the control point ended that step 0.054 of the piece off where the
+// drag put it (more than the step itself), and every later step kept it
+// off. The move is built on the piece's net at the start of the drag, and
+// the control point ends every step where the drag puts it.
 TEST(KorDMFuncMovePatchwork, AFalloffThatGivesWayLeavesThePickedPointWhereTheDragPutsIt) {
   ClassFigures figures;
-  generated_drag(10360, 3, 4, 2, 0, true, figures, 11);
+  generated_drag(10360, 3, 4, 2, 0, true, figures, 16);
   EXPECT_EQ(figures.fallbacks, 1);
   EXPECT_EQ(figures.measured, figures.steps);
   EXPECT_LE(figures.offset, kPickedPointHeld);
