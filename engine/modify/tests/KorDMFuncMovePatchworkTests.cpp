@@ -1020,13 +1020,15 @@ void corner_pick_drag(std::uint64_t seed, int valence, int pick_kind, int steps,
     const double off = now.distance(at + accepted * moves_by);
     figures.drift = std::max(figures.drift, off / asked.length());
     figures.offset = std::max(figures.offset, off / s.generated.size);
-    // While every piece round the corner moves with the pick, the corner
-    // goes where the share of the step taken puts it: every piece's corner
-    // there is moved by that share of the drag, and the readjustment keeps
-    // the point they share, so it is off by rounding only (the topology's
-    // gap tolerance bounds it).
-    if (s.function.continued_neighbours().size() + 1 >= s.pieces.size())
-      EXPECT_LE(off, kPatchDistance) << "corner off by " << off << " on a step of " << asked.length();
+    // The corner goes where the drag puts it: every piece's corner there is
+    // moved by the share of the drag taken (the pieces round it either move
+    // with the pick or by their own picks there), and the readjustment keeps
+    // the point they share, so it is off by rounding only. (Where the
+    // continued falloff gave way, the picked piece's own move was built on
+    // the piece as the accepted step had left it, and the corner ended up to
+    // 2.5 times the step off.)
+    EXPECT_LE(off, kPickedPointHeld * s.generated.size)
+        << "corner off by " << off << " on a step of " << asked.length();
     EdgeFigures f;
     for (const int samples : seam_samples) {
       const EdgeFigures e = patch_worst_seams(s, samples);
