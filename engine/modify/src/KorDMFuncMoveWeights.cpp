@@ -1927,6 +1927,14 @@ void KorDMFuncMove::continue_falloff(bool references) {
     if (uv && topo->get_srf_match_level(picked, static_cast<KorDM::SrfEdgeInfo>(side + 1), uv->get_uv()) > 0)
       falloff_held_[continued_direction(side)][continued_far_end(side) ? 1 : 0] = kContinuedClearRows + 1;
   }
+  // A range within those rows would not move at all (a net of few rows
+  // across such a side): the falloff does not continue, and the range moves
+  // by the picked surface's own laws.
+  if (au < falloff_held_[0][0] || bu > nu - 1 - falloff_held_[0][1] || av < falloff_held_[1][0] ||
+      bv > nv - 1 - falloff_held_[1][1]) {
+    falloff_held_[0][0] = falloff_held_[0][1] = falloff_held_[1][0] = falloff_held_[1][1] = 0;
+    return;
+  }
   for (int side = 0; side < 4; ++side)
     if (across[side].object) falloff_beyond_[continued_direction(side)][continued_far_end(side) ? 1 : 0] = 1.0;
   // The fully moved range, widened across a side next to it into the
@@ -2750,7 +2758,18 @@ void KorDMFuncMove::drop_continued_falloff(bool references) {
   KorDMPar* par = data_->pick_ref->parameter();
   auto* move = new KorDMMoveKP(picked, par);
   delete par;
+  // The modifications keep their key points' positions as they are when
+  // made, and every step places them by the whole displacement from there:
+  // they are made on the picked surface's net at init (it stands at the
+  // accepted step here, and goes back there after).
+  auto* now = dynamic_cast<KorCgControlPointSurface*>(KorDMMove::working_entity(picked));
+  const KorCgSurface* start = nullptr;
+  for (std::size_t k = 0; k < moved_net_objects_.size() && k < moved_net_starts_.size(); ++k)
+    if (moved_net_objects_[k] == picked) start = moved_net_starts_[k];
+  std::unique_ptr<KorCgSurface> accepted(now && start ? dynamic_cast<KorCgSurface*>(now->clone()) : nullptr);
+  if (accepted && update_qrt_surface_from_qrt_surface(now, start, false).failed()) accepted.reset();
   add_modified_surface_kps_kp(picked, references, kp_pick->get_vertices(), move, 1.0);
+  if (accepted) (void)update_qrt_surface_from_qrt_surface(now, accepted.get(), false);
   delete *slot;
   *slot = new KorRCPtr<KorDMMove>(move);
 }

@@ -16,9 +16,18 @@
 #include <numbers>
 
 #include "KorAssertionRecorder.h"
+#include "KorDMGeometry.h"
+#include "KorDMUtils.h"
+#include "KorSbQrt1Spline.h"
 #include "MovePatchworkTestSupport.h"
 
 namespace {
+
+// How near the picked point ends every step to where the drag puts it, in
+// shares of the piece's size: the move puts it there and the readjustment
+// keeps the picked surface, so it is off by rounding (and, for a point of
+// the surface, by the parameter the pick found) only.
+constexpr double kPickedPointHeld = 1e-9;
 
 // Worst figures of one class over its instances and steps.
 struct ClassFigures {
@@ -27,7 +36,11 @@ struct ClassFigures {
   double followed = 0.0;  // the sum of the steps' fractions taken
   EdgeFigures worst;
   double least_orientation = 1.0;
-  double drift = 0.0;  // how far the picked point lies from where a step's share puts it, in steps
+  // How far the picked point lies from where the drag puts it, in shares of
+  // the step asked and of the piece's size, over the steps it was measured at.
+  double drift = 0.0, offset = 0.0;
+  int measured = 0;
+  int fallbacks = 0;  // drags whose continued falloff gave way
   // One step's worst seam figures and least normal turn.
   void take(const EdgeFigures& f, double orientation) {
     worst.gap = std::max(worst.gap, f.gap);
@@ -38,9 +51,10 @@ struct ClassFigures {
   void print(const char* name) const {
     std::printf(
         "%-46s instances %3d steps %4d within tolerance %4d cut back %3d (none taken %3d, mean share taken %.2f) folds "
-        "%3d | gap %.2e angle %.2e curvature %.3f least normal turn cos %.3f picked point off by %.2e of a step\n",
+        "%3d | gap %.2e angle %.2e curvature %.3f least normal turn cos %.3f picked point off by %.2e of a step, "
+        "%.2e of the piece (%d steps measured)\n",
         name, instances, steps, within, cut_back, stalled, steps ? followed / steps : 1.0, folds, worst.gap,
-        worst.angle, worst.ratio, least_orientation, drift);
+        worst.angle, worst.ratio, least_orientation, drift, offset, measured);
   }
 };
 
@@ -383,6 +397,22 @@ GeneratedPick generated_pick(const PatchworkSession& s, bool star, int place) {
   return pick;
 }
 
+// The share of a drag's displacement by which the pick moves the picked
+// point: a control point picked moves by the whole displacement; a point of
+// a surface moves by the value at its parameter of the weights its pick
+// gives the surface's control points (the laws of both directions at the
+// pick, law 3 as the sessions here start their drags: their product, a
+// spline over the surface's bases, is below 1 inside the range).
+double patch_pick_moves_by(const KorCgSplineSurface& surface, const KorUVPar& uv, int pick_kind) {
+  if (pick_kind == 2) return 1.0;
+  const std::unique_ptr<KorSbQrtBSpline> bu(base_u(&surface)), bv(base_v(&surface));
+  if (!bu || !bv) return 1.0;
+  const std::unique_ptr<KorSbQrt1Spline> lu(law(*bu, uv.u(), 3)), lv(law(*bv, uv.v(), 3));
+  double a = 1.0, b = 1.0;
+  if (!lu || !lv || !lu->evaluate(uv.u(), 0, &a) || !lv->evaluate(uv.v(), 0, &b)) ADD_FAILURE() << "no law at the pick";
+  return a * b;
+}
+
 // One drag on one patchwork of the topology's generator (jittered pieces,
 // each with its own degrees and knots): a grid of `grid` x `grid` pieces, or
 // (grid 0) a star of `valence` pieces around an inner point. The same checks
@@ -418,7 +448,9 @@ void generated_drag(std::uint64_t seed, int grid, int valence, int pick_kind, in
   const int drawn = std::uniform_int_distribution<int>(full ? 5 : 2, full ? 20 : 3)(rng);
   const int steps = fixed_steps > 0 ? fixed_steps : drawn;
   std::uniform_real_distribution<double> any(-1.0, 1.0);
-  Kor3dPoint target = at, reached = at;
+  Kor3dPoint target = at;
+  Kor3dVector accepted;  // the displacement the drag has taken so far
+  const double moves_by = patch_pick_moves_by(picked, pick.uv, pick_kind);
   bool known = true;
   // The picked point: the picked control point (while the net keeps its
   // size) or the picked point of the surface.
@@ -440,12 +472,20 @@ void generated_drag(std::uint64_t seed, int grid, int valence, int pick_kind, in
     if (share < 1.0) ++figures.cut_back;
     if (share == 0.0) ++figures.stalled;
     figures.followed += share;
+    // The step takes its share of the way from the displacement taken so
+    // far to the one asked, and the picked point moves by the pick's share
+    // of that displacement from where it was picked.
+    const Kor3dVector asked = (target - at) - accepted;
+    accepted = accepted + asked * share;
     const Kor3dPoint now = picked_point(known);
     if (known) {
-      const double off = now.distance(reached + (target - reached) * share);
-      figures.drift = std::max(figures.drift, off / (target - reached).length());
+      const double off = now.distance(at + accepted * moves_by);
+      figures.drift = std::max(figures.drift, off / asked.length());
+      figures.offset = std::max(figures.offset, off / s.generated.size);
+      ++figures.measured;
+      EXPECT_LE(off, kPickedPointHeld * s.generated.size)
+          << "picked point off by " << off << " (the drag's step " << asked.length() << ")";
     }
-    reached = now;
     const EdgeFigures f = patch_worst_seams(s);
     const FoldFigures fold = patch_fold_figures(s, normals);
     // No fold, ever: no normal turned over or collapsed on any piece, none
@@ -462,6 +502,7 @@ void generated_drag(std::uint64_t seed, int grid, int valence, int pick_kind, in
     figures.take(f, fold.least_orientation);
     if (f.gap <= kPatchDistance && f.angle <= kPatchAngle && f.ratio <= kPatchRatio) ++figures.within;
   }
+  figures.fallbacks += s.function.falloff_fallbacks();
   end_drag_and_expect_undo(s, before);
 }
 
@@ -527,6 +568,41 @@ TEST(KorDMFuncMovePatchwork, ACurvaturePeakBetweenEvenlySpacedSamplesIsHeld) {
   EXPECT_EQ(figures.folds, 0);
   EXPECT_EQ(figures.within, figures.steps);
   figures.print("generated 2x2 control point next to edge, seed 49260");
+}
+
+// A control point next to a shared side of the middle piece of a generated
+// 3 x 3 grid, dragged sixteen steps: after ten or more (as the build rounds)
+// the continued falloff strains the readjustment and gives way to the
+// picked piece's own laws. Its new move was built on the piece as the
+// accepted step had left it, and the whole displacement was added again on
+// top: the control point ended that step 0.054 of the piece off where the
+// drag put it (more than the step itself), and every later step kept it
+// off. The move is built on the piece's net at the start of the drag, and
+// the control point ends every step where the drag puts it.
+TEST(KorDMFuncMovePatchwork, AFalloffThatGivesWayLeavesThePickedPointWhereTheDragPutsIt) {
+  ClassFigures figures;
+  generated_drag(10360, 3, 4, 2, 0, true, figures, 16);
+  EXPECT_EQ(figures.fallbacks, 1);
+  EXPECT_EQ(figures.measured, figures.steps);
+  EXPECT_LE(figures.offset, kPickedPointHeld);
+  figures.print("generated 3x3 control point next to edge, seed 10360");
+}
+
+// A control point in the middle of a piece of a generated star of three
+// pieces, a net of four control points across a shared side that the
+// falloff does not continue across: the rows it holds along such a side (to
+// keep that side's continuity) took in every row, the picked one too, and
+// the control point did not move at all (0.094 of the piece off where the
+// drag put it after three steps). The falloff does not continue there; the
+// pick moves by the piece's own laws and follows every step.
+TEST(KorDMFuncMovePatchwork, APickWithinTheRowsHeldAlongASideStillMoves) {
+  ClassFigures figures;
+  generated_drag(9080, 0, 3, 2, 2, false, figures, 3);
+  EXPECT_EQ(figures.measured, figures.steps);
+  EXPECT_LE(figures.offset, kPickedPointHeld);
+  EXPECT_EQ(figures.within, figures.steps);
+  EXPECT_EQ(figures.folds, 0);
+  figures.print("generated star control point next to middle, seed 9080");
 }
 
 // Pieces whose bases differ along their shared sides (the generator's grids:
@@ -861,14 +937,14 @@ namespace {
 // Figures of drags picked exactly at an inner corner.
 struct CornerPickFigures {
   int instances = 0, steps = 0, whole = 0, within = 0, folds = 0, stalled = 0;
-  double followed = 0.0, least = 1.0, drift = 0.0;
+  double followed = 0.0, least = 1.0, drift = 0.0, offset = 0.0;
   EdgeFigures worst;
   void print(const char* name) const {
     std::printf(
         "%-46s instances %3d steps %4d within tolerance %4d cut back %3d (none taken %3d, mean share taken %.2f, "
-        "least %.2f) folds %3d | gap %.2e angle %.2e curvature %.3f corner off by %.2f of a step\n",
+        "least %.2f) folds %3d | gap %.2e angle %.2e curvature %.3f corner off by %.2e of a step, %.2e of the piece\n",
         name, instances, steps, within, steps - whole, stalled, steps ? followed / steps : 1.0, least, folds, worst.gap,
-        worst.angle, worst.ratio, drift);
+        worst.angle, worst.ratio, drift, offset);
   }
 };
 
@@ -922,7 +998,9 @@ void corner_pick_drag(std::uint64_t seed, int valence, int pick_kind, int steps,
   std::vector<Kor3dVector> normals;
   patch_fold_figures(s, normals);
   std::uniform_real_distribution<double> any(-1.0, 1.0);
-  Kor3dPoint target = at, reached = at;
+  Kor3dPoint target = at;
+  Kor3dVector accepted;  // the displacement the drag has taken so far
+  const double moves_by = patch_pick_moves_by(picked, corner, pick_kind);
   for (int step = 1; step <= steps; ++step) {
     SCOPED_TRACE("step " + std::to_string(step));
     Kor3dVector drag(any(rng), any(rng), any(rng));
@@ -936,17 +1014,21 @@ void corner_pick_drag(std::uint64_t seed, int valence, int pick_kind, int steps,
     figures.least = std::min(figures.least, share);
     if (share == 1.0) ++figures.whole;
     if (share == 0.0) ++figures.stalled;
+    const Kor3dVector asked = (target - at) - accepted;
+    accepted = accepted + asked * share;
     const Kor3dPoint now = s.surface(0)->position(corner);
-    const double off = now.distance(reached + (target - reached) * share);
-    figures.drift = std::max(figures.drift, off / (target - reached).length());
-    // While every piece round the corner moves with the pick, the corner
-    // goes where the share of the step taken puts it: every piece's corner
-    // there is moved by that share of the drag, and the readjustment keeps
-    // the point they share, so it is off by rounding only (the topology's
-    // gap tolerance bounds it).
-    if (s.function.continued_neighbours().size() + 1 >= s.pieces.size())
-      EXPECT_LE(off, kPatchDistance) << "corner off by " << off << " on a step of " << (target - reached).length();
-    reached = now;
+    const double off = now.distance(at + accepted * moves_by);
+    figures.drift = std::max(figures.drift, off / asked.length());
+    figures.offset = std::max(figures.offset, off / s.generated.size);
+    // The corner goes where the drag puts it: every piece's corner there is
+    // moved by the share of the drag taken (the pieces round it either move
+    // with the pick or by their own picks there), and the readjustment keeps
+    // the point they share, so it is off by rounding only. (Where the
+    // continued falloff gave way, the picked piece's own move was built on
+    // the piece as the accepted step had left it, and the corner ended up to
+    // 2.5 times the step off.)
+    EXPECT_LE(off, kPickedPointHeld * s.generated.size)
+        << "corner off by " << off << " on a step of " << asked.length();
     EdgeFigures f;
     for (const int samples : seam_samples) {
       const EdgeFigures e = patch_worst_seams(s, samples);
