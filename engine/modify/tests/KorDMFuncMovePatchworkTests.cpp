@@ -570,22 +570,22 @@ TEST(KorDMFuncMovePatchwork, ACurvaturePeakBetweenEvenlySpacedSamplesIsHeld) {
   figures.print("generated 2x2 control point next to edge, seed 49260");
 }
 
-// A control point next to a shared side of the middle piece of a generated
-// 3 x 3 grid, dragged sixteen steps: after ten or more (as the build rounds)
+// A control point next to a shared side of a generated grid, dragged until
 // the continued falloff strains the readjustment and gives way to the
-// picked piece's own laws. Its new move was built on the piece as the
+// picked piece's own laws. The new move was once built on the piece as the
 // accepted step had left it, and the whole displacement was added again on
-// top: the control point ended that step 0.054 of the piece off where the
-// drag put it (more than the step itself), and every later step kept it
-// off. The move is built on the piece's net at the start of the drag, and
-// the control point ends every step where the drag puts it.
+// top (a 3 x 3 grid, seed 10360, ended that step 0.054 of the piece off
+// where the drag put it, and every later step kept it off; that drag no
+// longer gives way). The move is built on the piece's net at the start of
+// the drag: on a 2 x 2 grid whose falloff gives way, the control point ends
+// every step where the drag puts it.
 TEST(KorDMFuncMovePatchwork, AFalloffThatGivesWayLeavesThePickedPointWhereTheDragPutsIt) {
   ClassFigures figures;
-  generated_drag(10360, 3, 4, 2, 0, true, figures, 16);
+  generated_drag(38260, 2, 4, 2, 0, true, figures, 12);
   EXPECT_EQ(figures.fallbacks, 1);
   EXPECT_EQ(figures.measured, figures.steps);
   EXPECT_LE(figures.offset, kPickedPointHeld);
-  figures.print("generated 3x3 control point next to edge, seed 10360");
+  figures.print("generated 2x2 control point next to edge, seed 38260");
 }
 
 // A control point in the middle of a piece of a generated star of three
