@@ -424,7 +424,8 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   // Prepares the readjustment again for the surfaces the moves change,
   // the continued neighbours drawn in (not moved) as the readjustment draws
   // in the neighbours of a moved surface: it fits them to the moved ones.
-  void prepare_adjust_for_moves(bool references);
+  // Answers the surfaces prepared as moved.
+  KorArray<KorDMObject*> prepare_adjust_for_moves(bool references);
   // The readjustment starts each pass on a drawn-in neighbour from its
   // working copy: the copies of the continued neighbours take their moved
   // geometry before every pass, so the pass closes what is left between them.

@@ -302,16 +302,7 @@ bool KorDMFuncMove::init(bool& reinit_references, bool& references) {
     // A new selection starts without continued neighbours; those of an
     // earlier one stay drawn in (the readjustment keeps following them).
     if (entry_state_ == 1 || entry_state_ == 2) continued_neighbours_.clear();
-    KorArray<KorDMObject*> moved;
-    for (const auto& entry : *data_->modified_infos)
-      if (continued_neighbours_.find(entry.first) < 0) moved.append(entry.first);
-    // Records of an earlier init are dropped before new ones are made.
-    for (auto& entry : object_adjust_infos_) delete entry.second;
-    object_adjust_infos_.clear();
-    adjust_info_ = KorDMTopoAdjustInfo(false);
-    if (KorDMTopo* topo = topo_for(references))
-      prepare_adjust_aux(false, true, false, false, moved, *topo, adjust_info_, object_adjust_infos_,
-                         extrapolated_object_, nullptr);
+    KorArray<KorDMObject*> moved = prepare_adjust_for_moves(references);
     // An extrapolation of a Bezier face modelled as a whole also changes its edges.
     if (move_mode_ == 4)
       for (const auto& entry : *data_->modified_infos) {
@@ -346,16 +337,18 @@ bool KorDMFuncMove::init(bool& reinit_references, bool& references) {
   return has_modified_;
 }
 
-void KorDMFuncMove::prepare_adjust_for_moves(bool references) {
+KorArray<KorDMObject*> KorDMFuncMove::prepare_adjust_for_moves(bool references) {
   KorArray<KorDMObject*> moved;
   for (const auto& entry : *data_->modified_infos)
     if (continued_neighbours_.find(entry.first) < 0) moved.append(entry.first);
+  // Records of an earlier preparation are dropped before new ones are made.
   for (auto& entry : object_adjust_infos_) delete entry.second;
   object_adjust_infos_.clear();
   adjust_info_ = KorDMTopoAdjustInfo(false);
   if (KorDMTopo* topo = topo_for(references))
     prepare_adjust_aux(false, true, false, false, moved, *topo, adjust_info_, object_adjust_infos_,
                        extrapolated_object_, nullptr);
+  return moved;
 }
 
 bool KorDMFuncMove::doit(bool references) {
