@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <limits>
 #include <numbers>
 
 #include "KorAssertionRecorder.h"
@@ -47,6 +48,21 @@ struct ClassFigures {
     worst.angle = std::max(worst.angle, f.angle);
     worst.ratio = std::max(worst.ratio, f.ratio);
     least_orientation = std::min(least_orientation, orientation);
+  }
+  // One step's share of what was asked.
+  void take_share(double share) {
+    ++steps;
+    if (share < 1.0) ++cut_back;
+    if (share == 0.0) ++stalled;
+    followed += share;
+  }
+  // One step's seams held to the tolerances given, and taken into the figures.
+  void expect_within(const EdgeFigures& f, double orientation, double gap_tol, double angle_tol, double ratio_tol) {
+    EXPECT_LE(f.gap, gap_tol);
+    EXPECT_LE(f.angle, angle_tol);
+    EXPECT_LE(f.ratio, ratio_tol);
+    take(f, orientation);
+    if (f.gap <= gap_tol && f.angle <= angle_tol && f.ratio <= ratio_tol) ++within;
   }
   void print(const char* name) const {
     std::printf(
@@ -108,10 +124,7 @@ void patch_drag(std::uint32_t seed, int grid, int pick_kind, int place, bool ful
     target = target + drag;
     s.function.set_move_dynamic_doit(target);
     ASSERT_TRUE(s.modifier.apply_dynamic_function_doit(s.output));
-    ++figures.steps;
-    if (s.function.last_step_fraction() < 1.0) ++figures.cut_back;
-    if (s.function.last_step_fraction() == 0.0) ++figures.stalled;
-    figures.followed += s.function.last_step_fraction();
+    figures.take_share(s.function.last_step_fraction());
     const EdgeFigures f = patch_worst_edges(s);
     const std::vector<Kor3dVector> now = patch_normals(s);
     const double orientation = patch_least_orientation(now, normals);
@@ -120,11 +133,7 @@ void patch_drag(std::uint32_t seed, int grid, int pick_kind, int place, bool ful
     EXPECT_GT(orientation, 0.0);
     EXPECT_LT(f.angle, 0.5 * std::numbers::pi);
     // Every shared edge keeps the tolerances.
-    EXPECT_LE(f.gap, kPatchDistance);
-    EXPECT_LE(f.angle, kPatchAngle);
-    EXPECT_LE(f.ratio, kPatchRatio);
-    figures.take(f, orientation);
-    if (f.angle <= kPatchAngle && f.ratio <= kPatchRatio) ++figures.within;
+    figures.expect_within(f, orientation, kPatchDistance, kPatchAngle, kPatchRatio);
   }
   // Undo of the whole drag restores every surface bit for bit.
   end_drag_and_expect_undo(s, before);
@@ -468,10 +477,7 @@ void generated_drag(std::uint64_t seed, int grid, int valence, int pick_kind, in
     s.function.set_move_dynamic_doit(target);
     ASSERT_TRUE(s.modifier.apply_dynamic_function_doit(s.output));
     const double share = s.function.last_step_fraction();
-    ++figures.steps;
-    if (share < 1.0) ++figures.cut_back;
-    if (share == 0.0) ++figures.stalled;
-    figures.followed += share;
+    figures.take_share(share);
     // The step takes its share of the way from the displacement taken so
     // far to the one asked, and the picked point moves by the pick's share
     // of that displacement from where it was picked.
@@ -496,11 +502,7 @@ void generated_drag(std::uint64_t seed, int grid, int valence, int pick_kind, in
     EXPECT_LT(f.angle, 0.5 * std::numbers::pi);
     if (fold.least_orientation <= 0.0 || fold.least_area <= 1e-6) ++figures.folds;
     // Every seam keeps the tolerances.
-    EXPECT_LE(f.gap, kPatchDistance);
-    EXPECT_LE(f.angle, kPatchAngle);
-    EXPECT_LE(f.ratio, kPatchRatio);
-    figures.take(f, fold.least_orientation);
-    if (f.gap <= kPatchDistance && f.angle <= kPatchAngle && f.ratio <= kPatchRatio) ++figures.within;
+    figures.expect_within(f, fold.least_orientation, kPatchDistance, kPatchAngle, kPatchRatio);
   }
   figures.fallbacks += s.function.falloff_fallbacks();
   end_drag_and_expect_undo(s, before);
@@ -1415,10 +1417,7 @@ void trimmed_drag(std::uint64_t seed, int pick_kind, int place, ClassFigures& fi
     s.function.set_move_dynamic_doit(target);
     ASSERT_TRUE(s.modifier.apply_dynamic_function_doit(s.output));
     const double share = s.function.last_step_fraction();
-    ++figures.steps;
-    if (share < 1.0) ++figures.cut_back;
-    if (share == 0.0) ++figures.stalled;
-    figures.followed += share;
+    figures.take_share(share);
     const KorCgTestSeamFigures seam = KorCgTest_measure_trimmed_seam(*s.surface(0), *s.surface(1), s.trimmed, 51);
     double orientation = 1.0;
     for (int k = 0; k < 2; ++k) {
@@ -1428,13 +1427,10 @@ void trimmed_drag(std::uint64_t seed, int pick_kind, int place, ClassFigures& fi
     }
     EXPECT_GT(orientation, 0.0);
     if (!(orientation > 0.0)) ++figures.folds;
-    EXPECT_LE(seam.gap, kTrimmedSeamGap);
-    EXPECT_LE(seam.angle, kTrimmedSeamAngle);
     EdgeFigures f;
     f.gap = seam.gap;
     f.angle = seam.angle;
-    figures.take(f, orientation);
-    if (seam.gap <= kTrimmedSeamGap && seam.angle <= kTrimmedSeamAngle) ++figures.within;
+    figures.expect_within(f, orientation, kTrimmedSeamGap, kTrimmedSeamAngle, std::numeric_limits<double>::infinity());
   }
   end_drag_and_expect_undo(s, before);
 }
