@@ -5,6 +5,9 @@
 // transforms that turn normals about axes to a required cosine.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "BLXbasicsExport.h"
 #include "Kor3d.h"
 #include "KorCgCurve.h"
@@ -66,3 +69,16 @@ BLX_BASICS_API bool KorDMTopoScrewNormal(double c, double s, const Kor3dDirectio
 // vanishing mean normal or non-finite input.
 BLX_BASICS_API bool KorDMTopoScrewNormals(double c, double s, Kor3dDirection& n1, const Kor3dVector& v1,
                                           Kor3dDirection& n2, const Kor3dVector& v2);
+
+// The largest curvature of an edge, for the ratio of the difference of the
+// curvatures across it: the largest that holds over every stretch of
+// 2 kDMHeldCurvatureReach of the edge about some point (the least of
+// `samples` within kDMHeldCurvatureReach of it). `samples` are (share of the
+// edge, curvature), ordered along the edge. A measure that samples the edge
+// evenly at 1 / (2 kDMHeldCurvatureReach) + 1 points or more sees at least
+// that much; a narrower peak of the curvature (next to a corner where
+// several pieces meet it may rise by a tenth within a fiftieth of the edge)
+// lies between such a measure's samples. The readjustment and a drag's step
+// check both divide by it, so they agree on which edges are off.
+inline constexpr double kDMHeldCurvatureReach = 0.0125;
+BLX_BASICS_API double KorDMTopoHeldLargestCurvature(const std::vector<std::pair<double, double>>& samples);

@@ -43,6 +43,7 @@
 #include "KorDMTopo.h"
 #include "KorDMTopoAdjust.h"
 #include "KorDMTopoAttribs.h"
+#include "KorDMTopoDiffGeom.h"
 #include "KorDMTopoParams.h"
 #include "KorDMTopoUtils.h"
 #include "KorGoldenSection.h"
@@ -710,27 +711,12 @@ GuardSideJet guard_side_jet(const KorCgSurface& s, int side, double r) {
   return out;
 }
 
-// The largest curvature of a side, for the ratio of the difference of the
-// curvatures across it: the largest that holds over every stretch of
-// 2 kGuardLargestReach of the side about some point (the least at the
-// samples r within kGuardLargestReach of it). A measure that samples the
-// side evenly at 1 / (2 kGuardLargestReach) + 1 points or more sees at
-// least that much; a narrower peak of the curvature (next to a corner
-// where several pieces meet it may rise by a tenth within a fiftieth of
-// the side) lies between such a measure's samples, and counted in full it
-// let steps pass that such a measure puts over the tolerance.
-constexpr double kGuardLargestReach = 0.0125;
+// The largest curvature of a side at the samples r, as the readjustment
+// takes it (the largest that holds over a short stretch of the side).
 double guard_held_largest(const std::vector<double>& rs, const std::vector<double>& curvatures) {
-  double out = 0.0;
-  std::size_t first = 0, last = 0;
-  for (std::size_t k = 0; k < rs.size(); ++k) {
-    while (rs[first] < rs[k] - kGuardLargestReach) ++first;
-    while (last + 1 < rs.size() && rs[last + 1] <= rs[k] + kGuardLargestReach) ++last;
-    double least = curvatures[k];
-    for (std::size_t j = first; j <= last; ++j) least = std::min(least, curvatures[j]);
-    out = std::max(out, least);
-  }
-  return out;
+  std::vector<std::pair<double, double>> samples(rs.size());
+  for (std::size_t k = 0; k < rs.size(); ++k) samples[k] = {rs[k], curvatures[k]};
+  return KorDMTopoHeldLargestCurvature(samples);
 }
 
 }  // namespace

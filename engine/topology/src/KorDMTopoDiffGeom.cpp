@@ -2,6 +2,7 @@
 // curve jets, cross-boundary sets and screw normals.
 #include "KorDMTopoDiffGeom.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "KorAssert.h"
@@ -201,4 +202,17 @@ bool KorDMTopoScrewNormals(double c, double s, Kor3dDirection& n1, const Kor3dVe
   n1 = out1;
   n2 = out2;
   return true;
+}
+
+double KorDMTopoHeldLargestCurvature(const std::vector<std::pair<double, double>>& samples) {
+  double out = 0.0;
+  std::size_t first = 0, last = 0;
+  for (std::size_t k = 0; k < samples.size(); ++k) {
+    while (samples[first].first < samples[k].first - kDMHeldCurvatureReach) ++first;
+    while (last + 1 < samples.size() && samples[last + 1].first <= samples[k].first + kDMHeldCurvatureReach) ++last;
+    double least = samples[k].second;
+    for (std::size_t j = first; j <= last; ++j) least = std::min(least, samples[j].second);
+    out = std::max(out, least);
+  }
+  return out;
 }

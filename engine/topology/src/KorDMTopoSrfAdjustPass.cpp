@@ -2,6 +2,7 @@
 // safety net, which holds back a pass that leaves a shared edge worse than
 // it found it or folds a surface.
 #include "KorDMGeometry.h"
+#include "KorDMTopoDiffGeom.h"
 #include "KorDMTopoSrfConnectInternal.h"
 #include "KorSbBasisFuns.h"
 
@@ -62,31 +63,6 @@ struct GuardFigures {
   // of the edge, curvature), ordered along the edge.
   std::vector<std::pair<double, double>> curvatures;
 };
-
-// The largest curvature of an edge, for the ratio of the difference of the
-// curvatures across it: the largest that holds over every stretch of
-// 2 kGuardLargestReach of the edge about some point (the least at the
-// points measured within kGuardLargestReach of it), as the move's step
-// guard takes it. A measure that samples the edge evenly at
-// 1 / (2 kGuardLargestReach) + 1 points or more sees at least that much; a
-// narrower peak of the curvature (next to a corner where several pieces
-// meet) lies between such a measure's samples, and counted in full it puts
-// an edge further within its levels than the guard and such a measure read
-// it: the pass would stop making its nets finer along an edge the guard
-// refuses.
-constexpr double kGuardLargestReach = 0.0125;
-double srf_guard_held_largest(const std::vector<std::pair<double, double>>& ks) {
-  double out = 0.0;
-  std::size_t first = 0, last = 0;
-  for (std::size_t k = 0; k < ks.size(); ++k) {
-    while (ks[first].first < ks[k].first - kGuardLargestReach) ++first;
-    while (last + 1 < ks.size() && ks[last + 1].first <= ks[k].first + kGuardLargestReach) ++last;
-    double least = ks[k].second;
-    for (std::size_t j = first; j <= last; ++j) least = std::min(least, ks[j].second);
-    out = std::max(out, least);
-  }
-  return out;
-}
 
 // The basis along a side (values and derivatives up to the second) at the
 // parameters an edge is measured at, kept while the side's basis stays: the
@@ -443,7 +419,7 @@ GuardFigures guard_measure(const GuardEdge& e, double gap_tol, double angle_tol,
   f.at_angle = worst_t[1];
   f.at_curvature = worst_t[2];
   std::sort(f.curvatures.begin(), f.curvatures.end());
-  const double largest = srf_guard_held_largest(f.curvatures);
+  const double largest = KorDMTopoHeldLargestCurvature(f.curvatures);
   f.largest_curvature = largest;
   f.curvature_difference = difference;
   if (largest > 1e-9) f.curvature = difference / largest / kGuardCurvature;
