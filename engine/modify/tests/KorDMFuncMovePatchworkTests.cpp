@@ -572,6 +572,27 @@ TEST(KorDMFuncMovePatchwork, ACurvaturePeakBetweenEvenlySpacedSamplesIsHeld) {
   figures.print("generated 2x2 control point next to edge, seed 49260");
 }
 
+// A point in the middle of a piece of a generated 2 x 2 grid of fine pieces
+// (16 x 16 poles, degree 4), dragged 14 steps: the falloff continues into
+// the three neighbours, and the readjustment has only a residual to close.
+// The edges' rows, imposed one side at a time, met the levels but turned
+// two neighbours next to their corners by 35 to 40 degrees at the first
+// step already, and further at every later one; from the thirteenth step no
+// part of a step held (the closing solve, the only state that met the
+// levels, turned them back by 85 degrees at once). The closing solve is
+// tried where the rows turn a drawn-in neighbour far, and stays where it
+// meets the levels and turns it less: every step is taken whole.
+TEST(KorDMFuncMovePatchwork, TheReadjustmentClosesAContinuedFalloffWithoutTwistingTheNeighbours) {
+  ClassFigures figures;
+  generated_drag(2180250, 2, 4, 1, 2, true, figures, 14, 16, 4);
+  EXPECT_EQ(figures.folds, 0);
+  EXPECT_EQ(figures.within, figures.steps);
+  EXPECT_EQ(figures.cut_back, 0);
+  // No normal of any piece turned by more than about 35 degrees in a step.
+  EXPECT_GT(figures.least_orientation, 0.8);
+  figures.print("generated 2x2 fine surface point in the middle, seed 2180250");
+}
+
 // A control point next to a shared side of a generated grid, dragged until
 // the continued falloff strains the readjustment and gives way to the
 // picked piece's own laws. The new move was once built on the piece as the

@@ -41,6 +41,11 @@ constexpr int kNetworkRounds = 5;
 // The factor on the nets' smoothing of a solve tried again after it folded a
 // surface.
 constexpr double kFoldedStiffness = 1e3;
+// The cosine of the largest turn of a drawn-in neighbour's normal against
+// where the pass found it that the edges' rows may leave without the
+// closing solve being tried too, and that the solve may not exceed to take
+// their place (about 26 degrees).
+constexpr double kRowsTurnTried = 0.9;
 // Rounds of finer nets along the edges the corners' solve leaves off, or
 // leaves so near their levels that the pass would report them (above
 // kGuardReportFrom of a level): an edge left there reads beyond its levels
@@ -510,6 +515,18 @@ std::vector<Kor3dVector> guard_normals(const KorCgSurface& s, GuardGridBases* ba
   return guard_grid_normals(s, s.uv_min(), s.uv_max(), kGuardGrid, bases);
 }
 
+// The cosine of the largest turn of the surface's normal against the copy,
+// on the safety net's grid (1 where nothing turned).
+double guard_least_turn(GuardSurface& g) {
+  const std::vector<Kor3dVector> now = guard_normals(*g.surface, &g.coarse);
+  double least = 1.0;
+  for (std::size_t k = 0; k < now.size() && k < g.normals.size(); ++k) {
+    const double lengths = now[k].length() * g.normals[k].length();
+    if (lengths > 0.0) least = std::min(least, (now[k] % g.normals[k]) / lengths);
+  }
+  return least;
+}
+
 // A normal turned over or its length collapsed to a thousandth.
 bool guard_folded(GuardSurface& g) {
   const std::vector<Kor3dVector> now = guard_normals(*g.surface, &g.coarse);
@@ -757,6 +774,15 @@ int srf_pass_fine_folds(PassGuard& guard) {
     if (!g.restored && !guard.folded[k] && srf_corners_folded(g)) ++n;
   }
   return n;
+}
+
+// The cosine of the largest turn of a drawn-in neighbour against where the
+// pass found it.
+double srf_pass_drawn_in_turn(PassGuard& guard, const KorDMTopoAdjustInfo& info) {
+  double least = 1.0;
+  for (GuardSurface& g : guard.surfaces)
+    if (info.drawn_in_objects.contains(g.object)) least = std::min(least, guard_least_turn(g));
+  return least;
 }
 
 // The drawn-in neighbours' surfaces as they are, to come back to.
@@ -1126,7 +1152,15 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
     rows_score.off = 1;
     rows_score.largest = rows_score.excess = std::numeric_limits<double>::infinity();
   }
-  if (!solved_first && rows_score.off > 0) {
+  // (So too where they meet the levels but turned a drawn-in neighbour far
+  // from where the pass found it: the rows, imposed along one side at a
+  // time, can twist a neighbour next to a corner where the change left only
+  // a residual to close (as a drag's falloff continued into it does), a
+  // little more at every step. The solve's result then stays where it meets
+  // the levels and turns no neighbour far: the change needed no more. Where
+  // the solve too turns one far, the change asks for it, and the rows stay.)
+  const double rows_turn = guard.active && !solved_first ? srf_pass_drawn_in_turn(guard, info) : 1.0;
+  if (!solved_first && (rows_score.off > 0 || rows_turn < kRowsTurnTried)) {
     // (The solve may also move the rows of changed surfaces next to a
     // symmetry plane.)
     std::vector<std::pair<KorCgSplineSurface*, std::unique_ptr<KorCgSplineSurface>>> rows_result;
@@ -1171,7 +1205,12 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
     }
     // A solve that did not run has left the neighbours where it started
     // them (before the pass): the rows' result comes back.
-    if (!moved || (guard.active && guard_better(rows_score, guard.score()))) {
+    const auto rows_stay = [&] {
+      const GuardScore solved = guard.score();
+      if (rows_score.off > 0 || solved.off > 0 || solved.folds > 0) return guard_better(rows_score, solved);
+      return srf_pass_drawn_in_turn(guard, info) < kRowsTurnTried;
+    };
+    if (!moved || (guard.active && rows_stay())) {
       for (auto& r : rows_result) *r.first = *r.second;
       guard.figures.swap(rows_figures);
       guard.folded.swap(rows_folded);
