@@ -775,6 +775,23 @@ TEST(KorDMFuncMovePatchwork, APointDragNextToASideOfAStarOfThreeFoldsNoNeighbour
   figures.print("generated star 3 surface point next to edge, seed 16030");
 }
 
+// A surface point dragged next to a shared side of a generated star of six
+// pieces, 15 steps. The closing solve met the edges' levels by pinching a
+// drawn-in neighbour (|Su x Sv| down to about 2 % of where the pass found it
+// at a point), the guards took that state, and from the sixth step on the
+// step guard refused every part of every step (a fold of the neighbour
+// between its samples). A pinch counts as a fold of the pass now: the drag
+// is followed on without a step of which nothing was taken.
+TEST(KorDMFuncMovePatchwork, AReadjustmentThatPinchesANeighbourDoesNotStallTheDrag) {
+  ClassFigures figures;
+  generated_drag(31030, 0, 6, 1, 0, true, figures);
+  EXPECT_EQ(figures.folds, 0);
+  EXPECT_EQ(figures.within, figures.steps);
+  EXPECT_EQ(figures.stalled, 0);
+  EXPECT_GT(figures.followed, 0.9 * figures.steps);
+  figures.print("generated star 6 surface point next to edge, seed 31030");
+}
+
 namespace {
 
 // A drag of the multi-object extrapolation on a 3 x 3 patchwork: the corner

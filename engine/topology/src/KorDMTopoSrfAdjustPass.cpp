@@ -46,6 +46,18 @@ constexpr double kFoldedStiffness = 1e3;
 // closing solve being tried too, and that the solve may not exceed to take
 // their place (about 26 degrees).
 constexpr double kRowsTurnTried = 0.9;
+// A normal of a drawn-in neighbour whose length |Su x Sv| falls below this
+// share of its length where the pass found the neighbour counts as folded.
+// The closing solve can meet the edges' levels by pinching a neighbour at a
+// point (|Su x Sv| down to a few hundredths there, at a point of a shared
+// side or inside), and the guards took such a state: the normal there no
+// longer follows the shape, and the readjustments of the next steps, from
+// any part of them, turned the neighbour there by about a right angle or
+// folded it, so that drags on generated stars stalled.
+constexpr double kGuardPinch = 0.02;
+// The same for a surface the caller changed: its length collapsed to a
+// thousandth.
+constexpr double kGuardCollapsed = 1e-3;
 // Rounds of finer nets along the edges the corners' solve leaves off, or
 // leaves so near their levels that the pass would report them (above
 // kGuardReportFrom of a level): an edge left there reads beyond its levels
@@ -134,6 +146,8 @@ struct GuardSurface {
   std::vector<Kor3dVector> fine_normals;
   KorUVPar fine_lo, fine_hi;
   bool restored = false;
+  // A neighbour the pass draws in (not one the caller changed).
+  bool drawn_in = false;
   // The grid bases of the surface's normals on the safety net's grid and on
   // the corners' finer grid.
   GuardGridBases coarse, fine;
@@ -527,13 +541,15 @@ double guard_least_turn(GuardSurface& g) {
   return least;
 }
 
-// A normal turned over or its length collapsed to a thousandth.
+// A normal turned over or its length pinched (kGuardPinch for a drawn-in
+// neighbour, kGuardCollapsed otherwise).
 bool guard_folded(GuardSurface& g) {
   const std::vector<Kor3dVector> now = guard_normals(*g.surface, &g.coarse);
   for (std::size_t k = 0; k < now.size() && k < g.normals.size(); ++k) {
     const double before = g.normals[k].length();
     if (!(before > 0.0)) continue;
-    if (!((now[k] % g.normals[k]) > 0.0) || now[k].length() < 1e-3 * before) return true;
+    if (!((now[k] % g.normals[k]) > 0.0) || now[k].length() < (g.drawn_in ? kGuardPinch : kGuardCollapsed) * before)
+      return true;
   }
   return false;
 }
@@ -593,6 +609,7 @@ struct PassGuard {
       if (find(s)) continue;
       GuardSurface g;
       g.object = entry.first;
+      g.drawn_in = info.drawn_in_objects.contains(entry.first);
       g.surface = s;
       g.copy.reset(dynamic_cast<KorCgControlPointSurface*>(s->clone()));
       g.normals = guard_normals(*s, &g.coarse);
@@ -739,7 +756,7 @@ struct PassGuard {
   }
 };
 
-// Whether a surface's normal turned over or collapsed against another's
+// Whether a surface's normal turned over or pinched against another's
 // somewhere on a grid finer than the safety net's (the corner step moves
 // control points next to corners, where a fold can stay between the safety
 // net's points).
@@ -758,7 +775,7 @@ bool srf_corners_folded(GuardSurface& g) {
     const Kor3dVector& na = a[k];
     const Kor3dVector& nb = b[k];
     if (!(na.length() > 0.0)) continue;
-    if (!((na % nb) > 0.0) || nb.length() < 1e-3 * na.length()) return true;
+    if (!((na % nb) > 0.0) || nb.length() < (g.drawn_in ? kGuardPinch : kGuardCollapsed) * na.length()) return true;
   }
   return false;
 }
