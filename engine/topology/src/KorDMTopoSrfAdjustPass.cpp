@@ -795,10 +795,10 @@ int srf_pass_fine_folds(PassGuard& guard) {
 
 // The cosine of the largest turn of a drawn-in neighbour against where the
 // pass found it.
-double srf_pass_drawn_in_turn(PassGuard& guard, const KorDMTopoAdjustInfo& info) {
+double srf_pass_drawn_in_turn(PassGuard& guard) {
   double least = 1.0;
   for (GuardSurface& g : guard.surfaces)
-    if (info.drawn_in_objects.contains(g.object)) least = std::min(least, guard_least_turn(g));
+    if (g.drawn_in) least = std::min(least, guard_least_turn(g));
   return least;
 }
 
@@ -1176,7 +1176,7 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
   // little more at every step. The solve's result then stays where it meets
   // the levels and turns no neighbour far: the change needed no more. Where
   // the solve too turns one far, the change asks for it, and the rows stay.)
-  const double rows_turn = guard.active && !solved_first ? srf_pass_drawn_in_turn(guard, info) : 1.0;
+  const double rows_turn = guard.active && !solved_first ? srf_pass_drawn_in_turn(guard) : 1.0;
   if (!solved_first && (rows_score.off > 0 || rows_turn < kRowsTurnTried)) {
     // (The solve may also move the rows of changed surfaces next to a
     // symmetry plane.)
@@ -1225,7 +1225,7 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
     const auto rows_stay = [&] {
       const GuardScore solved = guard.score();
       if (rows_score.off > 0 || solved.off > 0 || solved.folds > 0) return guard_better(rows_score, solved);
-      return srf_pass_drawn_in_turn(guard, info) < kRowsTurnTried;
+      return srf_pass_drawn_in_turn(guard) < kRowsTurnTried;
     };
     if (!moved || (guard.active && rows_stay())) {
       for (auto& r : rows_result) *r.first = *r.second;
