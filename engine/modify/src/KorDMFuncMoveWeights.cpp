@@ -2770,7 +2770,12 @@ void KorDMFuncMove::drop_continued_falloff(bool references) {
   KorCgSurface** start = nullptr;
   for (std::size_t k = 0; k < moved_net_objects_.size() && k < moved_net_starts_.size(); ++k)
     if (moved_net_objects_[k] == picked) start = &moved_net_starts_[k];
-  if (move_mode_ != 6 && now && start && *start) {
+  // (The pick's key points index the net at init: a net a pass refined
+  // since has other indices, and the modifications are made on the net at
+  // init then.)
+  const auto* init_net = start ? dynamic_cast<const KorCgControlPointSurface*>(*start) : nullptr;
+  if (move_mode_ != 6 && now && init_net && now->n_control_points_u() == init_net->n_control_points_u() &&
+      now->n_control_points_v() == init_net->n_control_points_v()) {
     add_modified_surface_kps_kp(picked, references, kp_pick->get_vertices(), move, 1.0);
     std::unique_ptr<KorCgEntity> placed(now->clone());
     for (KorDMKPMod* mod : move->get_mods()) {
