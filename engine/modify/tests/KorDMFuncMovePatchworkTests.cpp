@@ -792,6 +792,25 @@ TEST(KorDMFuncMovePatchwork, AReadjustmentThatPinchesANeighbourDoesNotStallTheDr
   figures.print("generated star 6 surface point next to edge, seed 31030");
 }
 
+// A surface point dragged next to the inner point of a generated star of
+// four pieces, 18 steps. At the fourth step the continued falloff held in no
+// part of the step and gave way to the picked surface's own laws; those
+// were built on the picked surface at init and the readjustment started the
+// neighbours from init, so the surfaces of the own laws at the accepted
+// displacement were not those of the accepted step (a neighbour's normals
+// turned by more than 84 degrees from them), and nearly every later step was
+// cut back to nothing. The own laws go on from the accepted step now.
+TEST(KorDMFuncMovePatchwork, AFalloffThatGivesWayGoesOnFromTheAcceptedStep) {
+  ClassFigures figures;
+  generated_drag(48040, 0, 4, 1, 1, true, figures);
+  EXPECT_GE(figures.fallbacks, 1);
+  EXPECT_EQ(figures.folds, 0);
+  EXPECT_EQ(figures.within, figures.steps);
+  EXPECT_EQ(figures.stalled, 0);
+  EXPECT_GT(figures.followed, 0.8 * figures.steps);
+  figures.print("generated star 4 surface point next to corner, seed 48040");
+}
+
 namespace {
 
 // A drag of the multi-object extrapolation on a 3 x 3 patchwork: the corner
