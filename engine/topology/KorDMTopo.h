@@ -20,6 +20,10 @@
 // counts as 0.
 #pragma once
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include "BLXbasicsExport.h"
 #include "Kor3d.h"
 #include "KorArray.h"
@@ -415,6 +419,9 @@ class BLX_BASICS_API KorDMTopo : public KorCMDataSet<KorDMTopo_Data> {
   KorArray<Kor3dPoint> deviation_points_[8];
   KorArray<KorString> marker_texts_;
   int n_adjusts_ = 0;
+  // The drawn-in neighbours' geometry as the last adjust found it, before it
+  // restored them from their working copies (see adjust_srf).
+  std::vector<std::pair<const KorDMObject*, std::unique_ptr<KorCgEntity>>> srf_pass_found_;
 };
 
 // The levels two surfaces or faces reach along their common edge, starting

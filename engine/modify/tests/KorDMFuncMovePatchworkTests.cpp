@@ -811,6 +811,25 @@ TEST(KorDMFuncMovePatchwork, AFalloffThatGivesWayGoesOnFromTheAcceptedStep) {
   figures.print("generated star 4 surface point next to corner, seed 48040");
 }
 
+// A control point dragged next to the shared side of a generated star of
+// five: the drag turned the picked piece's normal along that side by more
+// than a right angle from where it started, and the neighbour must follow it
+// as far. Every pass starts the neighbour from where the drag started; its
+// rows and its solve turned the neighbour over instead, the safety net
+// counted any state past a right angle from that start as a fold, and from
+// there no part of the drag's steps was taken (5 of its 9 steps). The
+// neighbour is now held to the orientation the last pass left it in, and
+// solved from there: the drag is followed on, the turn cut back in parts.
+TEST(KorDMFuncMovePatchwork, ADragThatTurnsAPieceBeyondARightAngleAlongASideStillMovesItsNeighbour) {
+  ClassFigures figures;
+  generated_drag(57060, 0, 5, 2, 0, true, figures);
+  EXPECT_EQ(figures.folds, 0);
+  EXPECT_EQ(figures.within, figures.steps);
+  EXPECT_EQ(figures.stalled, 0);
+  EXPECT_GT(figures.followed, 0.75 * figures.steps);
+  figures.print("generated star 5 control point next to edge, seed 57060");
+}
+
 namespace {
 
 // A drag of the multi-object extrapolation on a 3 x 3 patchwork: the corner

@@ -478,8 +478,16 @@ bool KorDMTopo::adjust(const KorDMTopoAdjustInfo& info) {
     qrt_soft_assertion(kDMTopoSource, kAtAdjustGeometryNotFinite);
     return false;
   }
-  for (const auto& entry : info.drawn_in_objects)
+  // (The neighbours as the pass finds them, before their working copies
+  // restore them: the surface pass tells a fold from a turn the neighbour
+  // had already taken by them.)
+  srf_pass_found_.clear();
+  for (const auto& entry : info.drawn_in_objects) {
+    const KorCgEntity* found = entry.first ? entry.first->get_working_entity() : nullptr;
+    if (dynamic_cast<const KorCgControlPointSurface*>(found) && !info.second_slot())
+      srf_pass_found_.emplace_back(entry.first, found->clone());
     if (KorDMTopoAdjust* adjuster = entry.first->get_topo_adjuster()) adjuster->update_from_copy(info.second_slot());
+  }
   bool result = true;
   // The surface step always runs before the curves.
   if (surface_topo() && !info.srf_objects.empty()) result = adjust_srf(info);
@@ -487,6 +495,7 @@ bool KorDMTopo::adjust(const KorDMTopoAdjustInfo& info) {
     qrt_soft_assertion(kDMTopoSource, kAtAdjustCrvFailed);
     result = false;
   }
+  srf_pass_found_.clear();
   // Never a success with geometry the pass left without a finite value.
   if (result && !topo_pass_finite(info)) {
     qrt_soft_assertion(kDMTopoSource, kAtAdjustGeometryNotFinite);

@@ -1,6 +1,8 @@
 // The surface step of adjust: the pass over the surface edges with its
 // safety net, which holds back a pass that leaves a shared edge worse than
 // it found it or folds a surface.
+#include <cstring>
+
 #include "KorDMGeometry.h"
 #include "KorDMTopoDiffGeom.h"
 #include "KorDMTopoSrfConnectInternal.h"
@@ -145,6 +147,18 @@ struct GuardSurface {
   // (the copy never changes: made once per range).
   std::vector<Kor3dVector> fine_normals;
   KorUVPar fine_lo, fine_hi;
+  // A drawn-in neighbour as the pass found it, where that differs from its
+  // working copy (the pass starts from the copy): a caller that adjusts
+  // again and again after one preparation (a drag) leaves it as its last
+  // accepted pass had it. Its Su x Sv on both grids, for the orientation
+  // the fold checks hold the neighbour to.
+  std::unique_ptr<KorCgControlPointSurface> found;
+  std::vector<Kor3dVector> found_normals, found_fine_normals;
+  // Whether the fold checks hold the neighbour to the orientation it had
+  // where the pass found it rather than to its copy's: where a side it
+  // shares with a changed surface starts the pass turned over (see
+  // PassGuard::start).
+  bool held_to_found = false;
   bool restored = false;
   // A neighbour the pass draws in (not one the caller changed).
   bool drawn_in = false;
@@ -152,6 +166,18 @@ struct GuardSurface {
   // the corners' finer grid.
   GuardGridBases coarse, fine;
 };
+
+// Whether two nets are the same (bases, control points and weights bit for
+// bit).
+bool srf_pass_same_net(const KorCgControlPointSurface& a, const KorCgControlPointSurface& b) {
+  if (!a.is_valid() || !b.is_valid() || a.is_rational() != b.is_rational()) return false;
+  const KorSbQrt2Spline& sa = a.spl2_map();
+  const KorSbQrt2Spline& sb = b.spl2_map();
+  if (sa.dim() != sb.dim() || sa.n_coeff() != sb.n_coeff() || !(a.basis_u() == b.basis_u()) ||
+      !(a.basis_v() == b.basis_v()))
+    return false;
+  return std::memcmp(sa.coeff_data(), sb.coeff_data(), sizeof(double) * sa.n_coeff() * sa.dim()) == 0;
+}
 
 KorCgControlPointSurface* srf_pass_surface(KorDMObject* object) {
   KorCgEntity* entity = object ? object->get_working_entity() : nullptr;
@@ -541,16 +567,28 @@ double guard_least_turn(GuardSurface& g) {
   return least;
 }
 
-// A normal turned over or its length pinched (kGuardPinch for a drawn-in
-// neighbour, kGuardCollapsed otherwise).
+// Whether a normal `now` counts as folded against `before` (the surface
+// before the pass) and `facing` (the orientation it is held to: `before`'s,
+// or, for a drawn-in neighbour, its normal as the pass found it): turned over
+// against `facing`, or its length pinched below kGuardPinch of `before`'s (a
+// drawn-in neighbour) or kGuardCollapsed (a surface the caller changed).
+// A drag turns a piece next to a shared side further and further from where
+// it started, and the neighbour with it; every pass starts the neighbour from
+// where the drag started, so where the pass found it tells a fold from a turn
+// the drag had already taken (beyond a right angle, a fold against the start).
+bool guard_normal_folded(const Kor3dVector& now, const Kor3dVector& before, const Kor3dVector& facing, bool drawn_in) {
+  const double length = before.length();
+  if (!(length > 0.0)) return false;
+  if (!((now % (facing.length() > 0.0 ? facing : before)) > 0.0)) return true;
+  return now.length() < (drawn_in ? kGuardPinch : kGuardCollapsed) * length;
+}
+
+// A normal turned over or its length pinched (see guard_normal_folded).
 bool guard_folded(GuardSurface& g) {
   const std::vector<Kor3dVector> now = guard_normals(*g.surface, &g.coarse);
-  for (std::size_t k = 0; k < now.size() && k < g.normals.size(); ++k) {
-    const double before = g.normals[k].length();
-    if (!(before > 0.0)) continue;
-    if (!((now[k] % g.normals[k]) > 0.0) || now[k].length() < (g.drawn_in ? kGuardPinch : kGuardCollapsed) * before)
-      return true;
-  }
+  const bool found = g.held_to_found && g.found_normals.size() == g.normals.size();
+  for (std::size_t k = 0; k < now.size() && k < g.normals.size(); ++k)
+    if (guard_normal_folded(now[k], g.normals[k], found ? g.found_normals[k] : g.normals[k], g.drawn_in)) return true;
   return false;
 }
 
@@ -599,7 +637,8 @@ struct PassGuard {
   }
   // Records the surfaces of the pass and the shared edges next to them; off
   // (nothing guarded) when a surface of the pass is of another kind.
-  void start(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, double gap, double angle) {
+  void start(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, double gap, double angle,
+             const std::vector<std::pair<const KorDMObject*, std::unique_ptr<KorCgEntity>>>& found) {
     if (!mesh || info.second_slot()) return;
     gap_tol = gap > 0.0 ? gap : 1e-6;
     angle_tol = angle > 0.0 ? angle : 1e-3;
@@ -613,6 +652,14 @@ struct PassGuard {
       g.surface = s;
       g.copy.reset(dynamic_cast<KorCgControlPointSurface*>(s->clone()));
       g.normals = guard_normals(*s, &g.coarse);
+      if (g.drawn_in)
+        for (const auto& f : found)
+          if (f.first == entry.first)
+            if (const auto* net = dynamic_cast<const KorCgControlPointSurface*>(f.second.get());
+                net && !srf_pass_same_net(*net, *s) && net->uv_min() == s->uv_min() && net->uv_max() == s->uv_max()) {
+              g.found.reset(dynamic_cast<KorCgControlPointSurface*>(net->clone()));
+              if (g.found) g.found_normals = guard_normals(*g.found);
+            }
       surfaces.push_back(std::move(g));
     }
     for (KorScMeshEdgeIterator it(mesh); !it.done(); it.next()) {
@@ -644,6 +691,22 @@ struct PassGuard {
         continue;
       e.before = guard_measure(e, gap_tol, angle_tol);
       edges.push_back(e);
+    }
+    // A side between a changed surface and a drawn-in neighbour whose normals
+    // start the pass more than a right angle off (the change turned its
+    // surface that far against where the neighbour's copy meets it): the
+    // neighbour must turn over against its copy there to follow, and is held
+    // to the orientation it had where the pass found it (where a caller's
+    // earlier passes left it following the change).
+    for (const GuardEdge& e : edges) {
+      if (e.plane || !e.before.turned) continue;
+      GuardSurface* a = find(e.s1);
+      GuardSurface* b = find(e.s2);
+      if (!a || !b) continue;
+      for (GuardSurface* g : {a, b}) {
+        const GuardSurface* other = g == a ? b : a;
+        if (g->drawn_in && !other->drawn_in && g->found) g->held_to_found = true;
+      }
     }
     active = true;
   }
@@ -766,17 +829,16 @@ bool srf_corners_folded(GuardSurface& g) {
   if (g.fine_normals.empty() || g.fine_lo.u() != lo.u() || g.fine_lo.v() != lo.v() || g.fine_hi.u() != hi.u() ||
       g.fine_hi.v() != hi.v()) {
     g.fine_normals = guard_grid_normals(*g.copy, lo, hi, kCornerFoldGrid, &g.fine);
+    g.found_fine_normals.clear();
+    if (g.found) g.found_fine_normals = guard_grid_normals(*g.found, lo, hi, kCornerFoldGrid);
     g.fine_lo = lo;
     g.fine_hi = hi;
   }
   const std::vector<Kor3dVector>& a = g.fine_normals;
   const std::vector<Kor3dVector> b = guard_grid_normals(after, lo, hi, kCornerFoldGrid, &g.fine);
-  for (std::size_t k = 0; k < a.size() && k < b.size(); ++k) {
-    const Kor3dVector& na = a[k];
-    const Kor3dVector& nb = b[k];
-    if (!(na.length() > 0.0)) continue;
-    if (!((na % nb) > 0.0) || nb.length() < (g.drawn_in ? kGuardPinch : kGuardCollapsed) * na.length()) return true;
-  }
+  const bool found = g.held_to_found && g.found_fine_normals.size() == a.size();
+  for (std::size_t k = 0; k < a.size() && k < b.size(); ++k)
+    if (guard_normal_folded(b[k], a[k], found ? g.found_fine_normals[k] : a[k], g.drawn_in)) return true;
   return false;
 }
 
@@ -1128,6 +1190,47 @@ void srf_pass_solve_from_change(KorScMesh* mesh, const KorDMTopoAdjustInfo& info
   guard.measured = true;
 }
 
+// Every pass starts the drawn-in neighbours from their working copies, made
+// where the caller prepared the pass. A caller that adjusts again and again
+// after one preparation (a drag, one pass a step) may by now have turned a
+// piece next to a shared side by more than a right angle from where it
+// started: the neighbour must follow it as far, and the edges' rows and the
+// solve, both linearised about the copy, turn the neighbour over instead.
+// Where the state so reached folds a neighbour against where the pass found
+// it, or leaves an edge off its levels, the solve runs once more from the
+// neighbours as the pass found them (as the caller's last pass left them,
+// next to the change), and that result stays where it folds nothing and is
+// nearer the targets.
+void srf_pass_solve_from_found(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, PassGuard& guard) {
+  if (!mesh || !guard.active || info.second_slot()) return;
+  if (std::none_of(guard.surfaces.begin(), guard.surfaces.end(),
+                   [](const GuardSurface& g) { return g.found != nullptr; }))
+    return;
+  const GuardScore reached = guard.score();
+  if (reached.off == 0 && reached.folds == 0) return;
+  const SrfPassKept kept = srf_pass_keep(info);
+  std::vector<GuardFigures> kept_figures = guard.figures;
+  std::vector<bool> kept_folded = guard.folded;
+  const auto found = [&](const KorDMObject* o) -> const KorCgSplineSurface* {
+    for (const GuardSurface& g : guard.surfaces)
+      if (g.object == o && g.drawn_in)
+        return dynamic_cast<const KorCgSplineSurface*>(g.found ? g.found.get() : g.copy.get());
+    return nullptr;
+  };
+  kor_topo_detail::SrfNetworkCourse course;
+  course.shared = guard.shared;
+  guard.measured = false;
+  const bool moved = kor_topo_detail::srf_network_close(mesh, info, kNetworkRounds, found, {}, course);
+  guard.measured = false;
+  const GuardScore now = guard.score();
+  if (moved && now.folds == 0 && srf_pass_fine_folds(guard) == 0 && guard_better(now, reached)) return;
+  for (const auto& k : kept) *k.first = *k.second;
+  guard.figures.swap(kept_figures);
+  guard.folded.swap(kept_folded);
+  guard.last = reached;
+  guard.measured = true;
+}
+
 }  // namespace
 
 bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
@@ -1136,7 +1239,7 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
   // the offending edges, then, as long as an edge stays worse, the whole pass)
   // and the pass answers false with a report of the level it reached.
   PassGuard guard;
-  guard.start(surface_topo(), info, match_tolerance(0), match_tolerance(1));
+  guard.start(surface_topo(), info, match_tolerance(0), match_tolerance(1), srf_pass_found_);
   guard.shared = kor_topo_detail::srf_network_shared_corners(surface_topo(), info);
   // The neighbours as they were before the pass, where the solve below
   // starts: the safety net's copies, or copies of their own without it.
@@ -1237,6 +1340,7 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
     }
   }
   if (!solved_first) srf_pass_solve_from_change(surface_topo(), info, guard);
+  if (!solved_first) srf_pass_solve_from_found(surface_topo(), info, guard);
   const bool corners = solved_first || srf_pass_exact_corners(surface_topo(), info, guard);
   if (!guard.active) return result;
   GuardFigures reached;
