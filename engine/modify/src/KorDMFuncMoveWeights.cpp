@@ -1218,6 +1218,118 @@ void continued_refine_across(const ContinuedAcross& a, int side, const KorCgCont
                    continued_direction(side) == 0 ? picked.basis_v() : picked.basis_u(), a.reversed, split);
 }
 
+// How far, over the range of the field they continue, the weights a
+// neighbour's rows next to a shared side would carry may leave that range
+// before the neighbour is cut finer there (or, round a corner, before the
+// rows are no longer carried through the map of the parameters).
+constexpr double kContinuedOvershoot = 1.0;
+
+// How far the weights `w` leave the range [lo, hi] of the field they
+// continue, over that range (0 where they keep within it).
+double continued_overshoot(const std::vector<double>& w, double lo, double hi) {
+  if (!(hi > lo)) return 0.0;
+  double out = 0.0;
+  for (double x : w) out = std::max(out, std::max(lo - x, x - hi));
+  return out / (hi - lo);
+}
+
+// Refines the net of `object` across its side `own_side`, shared with the
+// side `side` of `source` (running the other way along it where
+// `reversed`), so that its three rows next to the side, which carry the
+// source's field across it up to curvature, lie no farther from the side
+// than the source's own three rows there, carried through the map of the
+// two surfaces' parameters across the side where it stretches the source
+// most. On a net of few rows across, those rows span most of the net: the
+// field's second-order expansion across the side reaches far into it, with
+// weights there a multiple of the field's own, and turns the net over far
+// from the side before the readjustment runs. Nothing where the net's rows
+// lie close enough already; the surface keeps its shape.
+void continued_refine_near(KorDMObject* object, int own_side, const KorCgControlPointSurface& source, int side,
+                           bool reversed) {
+  const KorCgControlPointSurface* net = continued_net(object);
+  if (!net) return;
+  const int dir = continued_direction(side), own_dir = continued_direction(own_side);
+  const KorSbQrtBSpline& source_across = dir == 0 ? source.basis_u() : source.basis_v();
+  const std::vector<double> inner = continued_knots(source, dir, continued_far_end(side));
+  const std::vector<double> outer = continued_knots(*net, own_dir, continued_far_end(own_side));
+  const std::size_t p = static_cast<std::size_t>(source_across.degree());
+  const std::size_t q = static_cast<std::size_t>((own_dir == 0 ? net->basis_u() : net->basis_v()).degree());
+  if (p < 2 || q < 2 || inner.size() < p + 3 || outer.size() < q + 3) return;
+  // The largest stretch, over the normalised parameters, of the source's
+  // distance from the side per the net's.
+  double stretch = 0.0;
+  for (int k = 0; k <= 6; ++k) {
+    const double tau = k / 6.0;
+    Kor3dVector sp[5], np[5];
+    double a = 0.0, b = 0.0;
+    if (!continued_side_frame(source, side, reversed ? 1.0 - tau : tau, reversed ? -1.0 : 1.0, sp) ||
+        !continued_side_frame(*net, own_side, tau, 1.0, np) || !continued_solve2(sp[0], sp[1], np[0], a, b))
+      return;
+    stretch = std::max(stretch, std::fabs(a));
+  }
+  if (!(stretch > 0.0)) return;
+  // The source's third row lies at (a1 + a2) / p from the side (its first
+  // two knots a1, a2, degree p), that distance over the net's parameter
+  // g; the net's first two knots at g q / 3 and 2 g q / 3 put its third row
+  // there too, its second at a third of the way.
+  const double g = (inner[p + 1] + inner[p + 2]) / (static_cast<double>(p) * stretch);
+  const double want[2] = {g * static_cast<double>(q) / 3.0, 2.0 * g * static_cast<double>(q) / 3.0};
+  if ((outer[q + 1] + outer[q + 2]) / static_cast<double>(q) <= g * (1.0 + 1e-6)) return;
+  std::vector<double> at;
+  for (double t : want)
+    if (t > 1e-6 && t < 1.0 - 1e-6) at.push_back(t);
+  if (at.empty()) return;
+  const auto* now = dynamic_cast<const KorCgSplineSurface*>(object->get_working_entity());
+  if (!now) return;
+  std::unique_ptr<KorCgSplineSurface> refined(now->clone());
+  auto basis = [&]() -> const KorSbQrtBSpline& { return own_dir == 0 ? refined->basis_u() : refined->basis_v(); };
+  const double start = basis().start_param(), length = basis().end_param() - start;
+  const bool far = continued_far_end(own_side);
+  for (double t : at) {
+    const double x = start + length * (far ? 1.0 - t : t);
+    if (basis().find_bp(x, 1e-9 * length) >= 0) continue;
+    if (refined->insert_bp(own_dir == 0 ? KorDirU : KorDirV, x, 1).failed()) return;
+  }
+  if (!refined->is_valid()) return;
+  auto* target = dynamic_cast<KorCgSurface*>(object->get_working_entity());
+  if (target) (void)update_qrt_surface_from_qrt_surface(target, refined.get(), false);
+}
+
+// Whether the net of `object` may be cut finer across its side `own_side`:
+// of its two sides that run across it (and so take the new knots), one at
+// most is shared, and that one with one of `followers`, the surfaces the
+// falloff continues into that are refined onto it in turn. A seam with a
+// surface the drag does not move keeps the bases it has. (A neighbour with
+// both of those sides shared, between two diagonal neighbours of a grid's
+// middle piece, opened its seam with one of them on the first step once
+// cut finer, and the step guard held the drag there; it keeps its net.)
+bool continued_may_refine_near(KorDMObject* object, int own_side, const std::vector<KorDMObject*>& followers,
+                               KorDMTopo* topo) {
+  const KorCgControlPointSurface* net = continued_net(object);
+  if (!net || !topo) return false;
+  const KorUVPar lo = net->uv_min(), hi = net->uv_max();
+  const KorUVPar mid(0.5 * (lo.u() + hi.u()), 0.5 * (lo.v() + hi.v()));
+  int shared = 0;
+  for (int side : {(own_side + 1) % 4, (own_side + 3) % 4}) {
+    const KorUVPar uv = side == 0   ? KorUVPar(mid.u(), lo.v())
+                        : side == 1 ? KorUVPar(hi.u(), mid.v())
+                        : side == 2 ? KorUVPar(mid.u(), hi.v())
+                                    : KorUVPar(lo.u(), mid.v());
+    if (topo->get_srf_match_level(object, static_cast<KorDM::SrfEdgeInfo>(side + 1), uv) <= 0) continue;
+    ++shared;
+    const bool followed = std::any_of(followers.begin(), followers.end(), [&](KorDMObject* other) {
+      bool reversed = false;
+      const KorCgControlPointSurface* other_net = other && other != object ? continued_net(other) : nullptr;
+      if (!other_net) return false;
+      for (int other_side = 0; other_side < 4; ++other_side)
+        if (continued_sides_meet(*net, side, *other_net, other_side, reversed)) return true;
+      return false;
+    });
+    if (!followed) return false;
+  }
+  return shared < 2;
+}
+
 // The weights that a continued neighbour (`a`, across from the picked
 // surface, `given` the weights of every neighbour so far, u fastest) has in
 // its rows counted from its side next to the picked surface, at the end of
@@ -1533,6 +1645,16 @@ std::vector<std::vector<double>> continued_ring_fields(const std::vector<Continu
             prev, q.right, net, p.left, p.reversed,
             [&](double r, double sign) { return continued_tensor_frame(prev, source_w, q.right, r, sign); }, rows))
       for (std::vector<double>& row_k : rows) row_k.clear();
+    // Rows that would carry the field far beyond its range (a surface of
+    // few rows across for the expansion) are not carried.
+    if (!rows[1].empty()) {
+      double lo = 0.0, hi = 0.0;
+      for (double x : source_w) lo = std::min(lo, x), hi = std::max(hi, x);
+      std::vector<double> carried = rows[1];
+      carried.insert(carried.end(), rows[2].begin(), rows[2].end());
+      if (continued_overshoot(carried, lo, hi) > kContinuedOvershoot)
+        for (std::vector<double>& row_k : rows) row_k.clear();
+    }
     std::vector<double> w;
     for (int j = 0; j < nv; ++j)
       for (int i = 0; i < nu; ++i) {
@@ -1550,6 +1672,28 @@ std::vector<std::vector<double>> continued_ring_fields(const std::vector<Continu
     out.push_back(std::move(w));
     before = &out.back();
   }
+  return out;
+}
+
+// The surfaces a falloff continues into round the picked surface: those
+// across its sides, those round its corners that no one surface closes
+// (`rings`, each with its pieces in `ring`), and those diagonally across a
+// corner between two of its continued sides.
+template <class Rings>
+std::vector<KorDMObject*> continued_followers(const ContinuedAcross across[4], const Rings& rings,
+                                              const std::vector<KorDMObject*>& candidates) {
+  std::vector<KorDMObject*> out;
+  for (int side = 0; side < 4; ++side)
+    if (across[side].object) out.push_back(across[side].object);
+  for (const auto& r : rings)
+    for (const ContinuedRingPiece& piece : r.ring) out.push_back(piece.object);
+  for (int side_u : {1, 3})
+    for (int side_v : {0, 2})
+      if (across[side_u].object && across[side_v].object) {
+        const ContinuedDiagonal d =
+            continued_diagonal(across[side_u], across[side_v], candidates, [](KorDMObject*) { return false; });
+        if (d.object) out.push_back(d.object);
+      }
   return out;
 }
 
@@ -2081,11 +2225,48 @@ void KorDMFuncMove::continue_falloff(bool references) {
   // A neighbour across a side: its distance from the side runs on the
   // picked surface's law across it, its place along the side is the picked
   // surface's parameter along it.
-  for (const RingCorner& r : rings) continued_refine_ring(r.ring);
-  for (int side = 0; side < 4; ++side) {
-    const ContinuedAcross& a = across[side];
-    if (!a.object) continue;
-    continued_refine_across(a, side, *surface, true);
+  // The picked surface's law along its side `side` at its key points (0 in
+  // the rows held along the sides across it).
+  auto along_law_weights = [&](int side) {
+    const int along_dir = 1 - continued_direction(side);
+    const std::vector<double>& g = along_dir == 0 ? gu : gv;
+    std::vector<double> w(g.size());
+    const int held_lo = falloff_held_[along_dir][0],
+              held_hi = static_cast<int>(g.size()) - 1 - falloff_held_[along_dir][1];
+    for (std::size_t k = 0; k < g.size(); ++k) {
+      const int row = static_cast<int>(k);
+      w[k] = row < held_lo || row > held_hi ? 0.0 : weight_across(along_dir, g[k]);
+    }
+    return w;
+  };
+  // The three rows next to the side of the neighbour `a` across the picked
+  // surface's side `side` through the map of the two surfaces' parameters
+  // across it (empty where they cannot be had).
+  auto carried_rows = [&](const ContinuedAcross& a, int side, const KorCgControlPointSurface& net,
+                          std::vector<double> rows[3]) {
+    for (int k = 0; k < 3; ++k) rows[k].clear();
+    const int dir = continued_direction(side), along_dir = 1 - dir;
+    const KorSbQrtBSpline& across_basis = dir == 0 ? surface->basis_u() : surface->basis_v();
+    const KorSbQrtBSpline& picked_basis = along_dir == 0 ? surface->basis_u() : surface->basis_v();
+    const std::vector<double> inner = continued_knots(*surface, dir, continued_far_end(side));
+    const int p = across_basis.degree();
+    const std::array<double, 3> own = own_rows(side);
+    if (p < 2 || inner.size() < static_cast<std::size_t>(p) + 3 || !(inner[static_cast<std::size_t>(p) + 1] > 0.0) ||
+        !(inner[static_cast<std::size_t>(p) + 2] > 0.0))
+      return;
+    const double a1 = inner[static_cast<std::size_t>(p) + 1], a2 = inner[static_cast<std::size_t>(p) + 2];
+    double f[3];
+    f[0] = own[0];
+    f[1] = p * (own[1] - own[0]) / a1;
+    f[2] = (p - 1) * (p * (own[2] - own[1]) / a2 - f[1]) / a1;
+    if (!continued_rows(*surface, side, net, a.side, a.reversed, f, picked_basis, along_law_weights(side), rows))
+      for (int k = 0; k < 3; ++k) rows[k].clear();
+  };
+  // The weights (u fastest) of the neighbour `a` across the picked
+  // surface's side `side`: the three rows next to the side through the map
+  // of the two surfaces' parameters across it, the rows beyond the law's
+  // factor across times its weight along.
+  auto across_weights = [&](const ContinuedAcross& a, int side) {
     const KorCgControlPointSurface& net = *continued_net(a.object);
     const std::vector<double> factor = across_factor(net, a.side, side);
     // Along the side: where the neighbour's basis along it is the picked
@@ -2096,13 +2277,9 @@ void KorDMFuncMove::continue_falloff(bool references) {
     const KorSbQrtBSpline& own_basis = own_along == 0 ? net.basis_u() : net.basis_v();
     const KorSbQrtBSpline& picked_basis = along_dir == 0 ? surface->basis_u() : surface->basis_v();
     const std::vector<double>& g = along_dir == 0 ? gu : gv;
-    std::vector<double> w(g.size());
+    const std::vector<double> w = along_law_weights(side);
     const int held_lo = falloff_held_[along_dir][0],
               held_hi = static_cast<int>(g.size()) - 1 - falloff_held_[along_dir][1];
-    for (std::size_t k = 0; k < g.size(); ++k) {
-      const int row = static_cast<int>(k);
-      w[k] = row < held_lo || row > held_hi ? 0.0 : weight_across(along_dir, g[k]);
-    }
     std::vector<double> along_weights;
     if (!continued_same_basis(own_basis, picked_basis, a.reversed) || held_lo > 0 ||
         held_hi < static_cast<int>(g.size()) - 1)
@@ -2110,24 +2287,11 @@ void KorDMFuncMove::continue_falloff(bool references) {
     // The three rows next to the side through the map of the two surfaces'
     // parameters across it.
     std::vector<double> rows[3];
-    {
-      const int dir = continued_direction(side);
-      const KorSbQrtBSpline& across_basis = dir == 0 ? surface->basis_u() : surface->basis_v();
-      const std::vector<double> inner = continued_knots(*surface, dir, continued_far_end(side));
-      const int p = across_basis.degree();
-      const std::array<double, 3> own = own_rows(side);
-      if (p >= 2 && inner.size() >= static_cast<std::size_t>(p) + 3 && inner[static_cast<std::size_t>(p) + 1] > 0.0 &&
-          inner[static_cast<std::size_t>(p) + 2] > 0.0) {
-        const double a1 = inner[static_cast<std::size_t>(p) + 1], a2 = inner[static_cast<std::size_t>(p) + 2];
-        double f[3];
-        f[0] = own[0];
-        f[1] = p * (own[1] - own[0]) / a1;
-        f[2] = (p - 1) * (p * (own[2] - own[1]) / a2 - f[1]) / a1;
-        if (!continued_rows(*surface, side, net, a.side, a.reversed, f, picked_basis, w, rows))
-          for (std::vector<double>& r : rows) r.clear();
-      }
-    }
-    add_move(a.object, [&](const std::vector<double>& ng, const std::vector<double>& mg, int i, int j) {
+    carried_rows(a, side, net, rows);
+    std::vector<double> ng, mg, out;
+    continued_greville(net, 0, ng);
+    continued_greville(net, 1, mg);
+    auto weight_of = [&](int i, int j) {
       const ContinuedPlace place = continued_place(ng, mg, a.side, i, j);
       const double along = a.reversed ? 1.0 - place.t : place.t;
       const int row = continued_row_from(net, a.side, i, j);
@@ -2136,6 +2300,37 @@ void KorDMFuncMove::continue_falloff(bool references) {
       const double across_weight = factor[static_cast<std::size_t>(row)];
       if (at < along_weights.size()) return across_weight * along_weights[at];
       return across_weight * weight_across(along_dir, along);
+    };
+    for (int j = 0; j < static_cast<int>(net.n_control_points_v()); ++j)
+      for (int i = 0; i < static_cast<int>(net.n_control_points_u()); ++i) out.push_back(weight_of(i, j));
+    return out;
+  };
+  // The range of the picked surface's field.
+  double field_lo = 0.0, field_hi = 0.0;
+  for (double x : gu)
+    for (double y : gv) {
+      const double f = weight_across(0, x) * weight_across(1, y);
+      field_lo = std::min(field_lo, f);
+      field_hi = std::max(field_hi, f);
+    }
+  // A neighbour whose rows would carry the field far beyond its range is cut
+  // finer next to the side first (see continued_refine_near).
+  const std::vector<KorDMObject*> followers = continued_followers(across, rings, candidates);
+  for (int side = 0; side < 4; ++side) {
+    const ContinuedAcross& a = across[side];
+    if (a.object && continued_overshoot(across_weights(a, side), field_lo, field_hi) > kContinuedOvershoot &&
+        continued_may_refine_near(a.object, a.side, followers, topo))
+      continued_refine_near(a.object, a.side, *surface, side, a.reversed);
+  }
+  for (const RingCorner& r : rings) continued_refine_ring(r.ring);
+  for (int side = 0; side < 4; ++side) {
+    const ContinuedAcross& a = across[side];
+    if (!a.object) continue;
+    continued_refine_across(a, side, *surface, true);
+    const std::vector<double> weights = across_weights(a, side);
+    const int nu_net = static_cast<int>(continued_net(a.object)->n_control_points_u());
+    add_move(a.object, [&](const std::vector<double>&, const std::vector<double>&, int i, int j) {
+      return weights[static_cast<std::size_t>(j * nu_net + i)];
     });
   }
   // Round a corner that no one surface closes, every surface that meets
@@ -2475,15 +2670,18 @@ void KorDMFuncMove::continue_point_falloff(bool references) {
     std::vector<double> weights;  // per control point, u fastest
   };
   std::vector<Planned> planned;
-  for (const RingCorner& r : rings) continued_refine_ring(r.ring);
-  for (int side = 0; side < 4; ++side) {
-    const ContinuedAcross& a = across[side];
-    if (!a.object) continue;
-    continued_refine_across(a, side, *surface);
+  auto carries_rows = [&](int side) {
+    return on_side || std::any_of(rings.begin(), rings.end(),
+                                  [side](const RingCorner& r) { return r.side_u == side || r.side_v == side; });
+  };
+  // The weights (u fastest) of the neighbour `a` across the picked
+  // surface's side `side`; empty where the bases do not allow them.
+  auto across_weights = [&](const ContinuedAcross& a, int side) {
+    std::vector<double> out;
     const KorCgControlPointSurface& net = *continued_net(a.object);
     const std::vector<double> factor = across_factor(net, a.side, side);
     const std::vector<double> along = along_law(net, a.side, side, a.reversed);
-    if (factor.empty() || along.empty()) return;
+    if (factor.empty() || along.empty()) return out;
     // Across a side the point lies on, the three rows next to the side
     // follow the picked surface's (flat) field through the map of the two
     // surfaces' parameters across it (read from their own derivatives along
@@ -2492,21 +2690,44 @@ void KorDMFuncMove::continue_point_falloff(bool references) {
     // keep the match over the normalised parameters: there the map left
     // more steps to the guard and folded a neighbour once in 600 drags.)
     std::vector<double> rows[3];
-    const bool at_ring = std::any_of(rings.begin(), rings.end(),
-                                     [side](const RingCorner& r) { return r.side_u == side || r.side_v == side; });
-    if (!(on_side || at_ring) || !continued_point_rows(a, side, net, rows))
+    if (!carries_rows(side) || !continued_point_rows(a, side, net, rows))
       for (std::vector<double>& r : rows) r.clear();
-    Planned p{a.object, {}};
     const int nu = static_cast<int>(net.n_control_points_u()), nv = static_cast<int>(net.n_control_points_v());
     for (int j = 0; j < nv; ++j)
       for (int i = 0; i < nu; ++i) {
         const int row = continued_row_from(net, a.side, i, j);
         const std::size_t at = static_cast<std::size_t>(continued_direction(a.side) == 0 ? j : i);
         if (row < 3 && at < rows[row].size())
-          p.weights.push_back(rows[row][at]);
+          out.push_back(rows[row][at]);
         else
-          p.weights.push_back(factor[static_cast<std::size_t>(row)] * along[at]);
+          out.push_back(factor[static_cast<std::size_t>(row)] * along[at]);
       }
+    return out;
+  };
+  // The range of the picked surface's field.
+  double field_lo = 0.0, field_hi = 0.0;
+  for (std::size_t j = 0; j < counts[1]; ++j)
+    for (std::size_t i = 0; i < counts[0]; ++i) {
+      const double f = coefficient(0, i) * coefficient(1, j);
+      field_lo = std::min(field_lo, f);
+      field_hi = std::max(field_hi, f);
+    }
+  // A neighbour whose rows would carry the field far beyond its range is cut
+  // finer next to the side first (see continued_refine_near).
+  const std::vector<KorDMObject*> followers = continued_followers(across, rings, candidates);
+  for (int side = 0; side < 4; ++side) {
+    const ContinuedAcross& a = across[side];
+    if (a.object && continued_overshoot(across_weights(a, side), field_lo, field_hi) > kContinuedOvershoot &&
+        continued_may_refine_near(a.object, a.side, followers, topo_for(references)))
+      continued_refine_near(a.object, a.side, *surface, side, a.reversed);
+  }
+  for (const RingCorner& r : rings) continued_refine_ring(r.ring);
+  for (int side = 0; side < 4; ++side) {
+    const ContinuedAcross& a = across[side];
+    if (!a.object) continue;
+    continued_refine_across(a, side, *surface);
+    Planned p{a.object, across_weights(a, side)};
+    if (p.weights.empty()) return;
     planned.push_back(std::move(p));
   }
   // Round a corner that no one surface closes, every surface that meets

@@ -593,22 +593,23 @@ TEST(KorDMFuncMovePatchwork, TheReadjustmentClosesAContinuedFalloffWithoutTwisti
   figures.print("generated 2x2 fine surface point in the middle, seed 2180250");
 }
 
-// A control point next to a shared side of a generated grid, dragged until
-// the continued falloff strains the readjustment and gives way to the
-// picked piece's own laws. The new move was once built on the piece as the
-// accepted step had left it, and the whole displacement was added again on
-// top (a 3 x 3 grid, seed 10360, ended that step 0.054 of the piece off
-// where the drag put it, and every later step kept it off; that drag no
-// longer gives way). The move is built on the piece's net at the start of
-// the drag: on a 2 x 2 grid whose falloff gives way, the control point ends
-// every step where the drag puts it.
+// A control point next to a shared side or corner of a generated
+// patchwork, dragged until the continued falloff strains the readjustment
+// and gives way to the picked piece's own laws. The new move was once built
+// on the piece as the accepted step had left it, and the whole displacement
+// was added again on top (a 3 x 3 grid, seed 10360, ended that step 0.054
+// of the piece off where the drag put it, and every later step kept it off;
+// neither that drag nor a 2 x 2 grid's, seed 38260, gives way any longer).
+// The move is built on the piece's net at the start of the drag: on a star
+// of three whose falloff gives way, the control point ends every step where
+// the drag puts it.
 TEST(KorDMFuncMovePatchwork, AFalloffThatGivesWayLeavesThePickedPointWhereTheDragPutsIt) {
   ClassFigures figures;
-  generated_drag(38260, 2, 4, 2, 0, true, figures, 12);
+  generated_drag(18070, 0, 3, 2, 1, true, figures, 12);
   EXPECT_EQ(figures.fallbacks, 1);
   EXPECT_EQ(figures.measured, figures.steps);
   EXPECT_LE(figures.offset, kPickedPointHeld);
-  figures.print("generated 2x2 control point next to edge, seed 38260");
+  figures.print("generated star control point next to corner, seed 18070");
 }
 
 // A control point in the middle of a piece of a generated star of three
@@ -792,25 +793,6 @@ TEST(KorDMFuncMovePatchwork, AReadjustmentThatPinchesANeighbourDoesNotStallTheDr
   figures.print("generated star 6 surface point next to edge, seed 31030");
 }
 
-// A surface point dragged next to the inner point of a generated star of
-// four pieces, 18 steps. At the fourth step the continued falloff held in no
-// part of the step and gave way to the picked surface's own laws; those
-// were built on the picked surface at init and the readjustment started the
-// neighbours from init, so the surfaces of the own laws at the accepted
-// displacement were not those of the accepted step (a neighbour's normals
-// turned by more than 84 degrees from them), and nearly every later step was
-// cut back to nothing. The own laws go on from the accepted step now.
-TEST(KorDMFuncMovePatchwork, AFalloffThatGivesWayGoesOnFromTheAcceptedStep) {
-  ClassFigures figures;
-  generated_drag(48040, 0, 4, 1, 1, true, figures);
-  EXPECT_GE(figures.fallbacks, 1);
-  EXPECT_EQ(figures.folds, 0);
-  EXPECT_EQ(figures.within, figures.steps);
-  EXPECT_EQ(figures.stalled, 0);
-  EXPECT_GT(figures.followed, 0.8 * figures.steps);
-  figures.print("generated star 4 surface point next to corner, seed 48040");
-}
-
 // A control point dragged next to the shared side of a generated star of
 // five: the drag turned the picked piece's normal along that side by more
 // than a right angle from where it started, and the neighbour must follow it
@@ -828,6 +810,35 @@ TEST(KorDMFuncMovePatchwork, ADragThatTurnsAPieceBeyondARightAngleAlongASideStil
   EXPECT_EQ(figures.stalled, 0);
   EXPECT_GT(figures.followed, 0.75 * figures.steps);
   figures.print("generated star 5 control point next to edge, seed 57060");
+}
+
+// Drags next to the inner point of generated stars whose neighbour of the
+// picked piece has few control points across their shared side (four to
+// six). The rows that carry the falloff across that side up to curvature
+// spanned the whole neighbour: its weights went down to -5.6 (31070) or up
+// to 4.7 (23040) where the pick moves by 1, turned it over at its far end
+// before the readjustment ran, and the step guard took nothing of most
+// steps. The neighbour is cut finer next to the side first now: the drags
+// are followed without a step of which nothing was taken (the two of four
+// pieces whole).
+TEST(KorDMFuncMovePatchwork, AFalloffCarriedIntoANeighbourOfFewRowsDoesNotStallTheDrag) {
+  struct Case {
+    std::uint64_t seed;
+    int valence, pick_kind;
+    bool whole;
+  };
+  for (const Case& c : {Case{31070, 4, 2, true}, Case{48040, 4, 1, true}, Case{23040, 3, 1, false}}) {
+    SCOPED_TRACE("seed " + std::to_string(c.seed));
+    ClassFigures figures;
+    generated_drag(c.seed, 0, c.valence, c.pick_kind, 1, true, figures);
+    EXPECT_EQ(figures.folds, 0);
+    EXPECT_EQ(figures.within, figures.steps);
+    EXPECT_EQ(figures.stalled, 0);
+    if (c.whole) {
+      EXPECT_EQ(figures.cut_back, 0);
+    }
+    figures.print(("generated star next to corner, seed " + std::to_string(c.seed)).c_str());
+  }
 }
 
 namespace {
