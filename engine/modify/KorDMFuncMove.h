@@ -452,11 +452,9 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   void keep_moved_nets();
   void restore_moved_nets();
   void clear_moved_nets();
-  // Falls back to the picked surface's own laws for the rest of the drag
-  // (the drag standing at the accepted step): the neighbours' moves are
-  // dropped and the readjustment starts them from where the accepted step
-  // left them, and the picked surface's own laws go on from the accepted
-  // surface.
+  // Falls back to the picked surface's own laws for the rest of the drag:
+  // the neighbours' moves are dropped and the readjustment starts them from
+  // their state at init again.
   void drop_continued_falloff(bool references);
   void clear_continued_falloff();
   // Enters `move` for a neighbour the falloff continues into; a neighbour

@@ -49,8 +49,6 @@ class BLX_BASICS_API KorDMKPMod {
   const KorDMKP* used_kp() const { return key_point; }
   const KorDMKP* get_complement() const { return complement; }
   const Kor3dPoint& get_origin() const { return origin; }
-  // Moves the position every step places the key point from.
-  void shift_origin(const Kor3dVector& by) { origin = origin + by; }
   const KorArray<int>& get_exponents() const { return exponents; }
 
   static KorResult res_;

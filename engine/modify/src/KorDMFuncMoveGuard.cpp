@@ -1316,9 +1316,7 @@ void KorDMFuncMove::guarded_adjust(bool references) {
   // the step gives way to the picked surface's own laws, and the step is
   // tried again with them (whole, then in parts).
   if (held == 0.0 && strained && !continued_neighbours_.empty()) {
-    // The own laws go on from the accepted step (see drop_continued_falloff).
     restore_accepted();
-    set_part(0.0);
     drop_continued_falloff(references);
     g.parts_path_free = false;
     set_part(1.0);

@@ -2961,10 +2961,11 @@ void KorDMFuncMove::drop_continued_falloff(bool references) {
         data_->modified_infos->remove(object);
       }
     }
-    // The readjustment starts the neighbour from where the accepted step
-    // left it (the drag stands there): from its state at init, the pass
-    // would give a surface that the accepted one does not continue.
-    if (KorDMTopoAdjust* adjuster = object->get_topo_adjuster()) adjuster->generate_copy(adjust_info_.second_slot());
+    // The readjustment starts the neighbour from where it was at init again.
+    auto* s = dynamic_cast<KorCgSurface*>(object->get_working_entity());
+    if (s && k < continued_starts_.size() && continued_starts_[k] &&
+        update_qrt_surface_from_qrt_surface(s, continued_starts_[k], false).ok())
+      if (KorDMTopoAdjust* adjuster = object->get_topo_adjuster()) adjuster->generate_copy(adjust_info_.second_slot());
   }
   clear_continued_falloff();
   ++falloff_fallbacks_;
@@ -2979,41 +2980,17 @@ void KorDMFuncMove::drop_continued_falloff(bool references) {
   auto* move = new KorDMMoveKP(picked, par);
   delete par;
   // The modifications keep their key points' positions as they are when
-  // made, and every step places them by the whole displacement from there.
-  // They are made on the picked surface's net at the accepted step (it
-  // stands there, and so does the drag): each is placed from where the
-  // picked surface's own laws would have put it at the accepted
-  // displacement, so that the accepted surface is where the own laws go on
-  // from (the drag does not jump to the own laws' surface of the whole
-  // displacement). A rotation's modifications turn about their own
-  // positions: they are made on the net at init.
+  // made, and every step places them by the whole displacement from there:
+  // they are made on the picked surface's net at init (it stands at the
+  // accepted step here, and goes back there after).
   auto* now = dynamic_cast<KorCgControlPointSurface*>(KorDMMove::working_entity(picked));
-  KorCgSurface** start = nullptr;
+  const KorCgSurface* start = nullptr;
   for (std::size_t k = 0; k < moved_net_objects_.size() && k < moved_net_starts_.size(); ++k)
-    if (moved_net_objects_[k] == picked) start = &moved_net_starts_[k];
-  // (The pick's key points index the net at init: a net a pass refined
-  // since has other indices, and the modifications are made on the net at
-  // init then.)
-  const auto* init_net = start ? dynamic_cast<const KorCgControlPointSurface*>(*start) : nullptr;
-  if (move_mode_ != 6 && now && init_net && now->n_control_points_u() == init_net->n_control_points_u() &&
-      now->n_control_points_v() == init_net->n_control_points_v()) {
-    add_modified_surface_kps_kp(picked, references, kp_pick->get_vertices(), move, 1.0);
-    std::unique_ptr<KorCgEntity> placed(now->clone());
-    for (KorDMKPMod* mod : move->get_mods()) {
-      if (!mod || !mod->used_kp()) continue;
-      mod->modify(*placed, data_->diff, data_->offset, data_->ratio, nullptr, nullptr, nullptr);
-      mod->shift_origin(mod->get_origin() - mod->used_kp()->geometry(*placed));
-    }
-    // The net a step puts back before it applies the modifications.
-    delete *start;
-    *start = dynamic_cast<KorCgSurface*>(now->clone());
-  } else {
-    const KorCgSurface* init = start ? *start : nullptr;
-    std::unique_ptr<KorCgSurface> accepted(now && init ? dynamic_cast<KorCgSurface*>(now->clone()) : nullptr);
-    if (accepted && update_qrt_surface_from_qrt_surface(now, init, false).failed()) accepted.reset();
-    add_modified_surface_kps_kp(picked, references, kp_pick->get_vertices(), move, 1.0);
-    if (accepted) (void)update_qrt_surface_from_qrt_surface(now, accepted.get(), false);
-  }
+    if (moved_net_objects_[k] == picked) start = moved_net_starts_[k];
+  std::unique_ptr<KorCgSurface> accepted(now && start ? dynamic_cast<KorCgSurface*>(now->clone()) : nullptr);
+  if (accepted && update_qrt_surface_from_qrt_surface(now, start, false).failed()) accepted.reset();
+  add_modified_surface_kps_kp(picked, references, kp_pick->get_vertices(), move, 1.0);
+  if (accepted) (void)update_qrt_surface_from_qrt_surface(now, accepted.get(), false);
   delete *slot;
   *slot = new KorRCPtr<KorDMMove>(move);
 }
