@@ -1312,6 +1312,48 @@ void KorDMFuncMove::guarded_adjust(bool references) {
     accept_step(true);
     return;
   }
+  // Where no part of the step holds, the readjustment tries once more with
+  // the drawn-in neighbours started from where the accepted step left them,
+  // not from where the drag found them: the pass's result can jump for the
+  // least change of the displacement (its attempts and the solve's choices
+  // are discrete), and from the drag's start every part of the step may land
+  // beyond the accepted state. The neighbours' new starts stay where a part
+  // of the step then holds (the drag goes on from there); otherwise the drag
+  // keeps the starts it had.
+  const auto march_from_accepted_starts = [&](double& part) {
+    restore_accepted();
+    const bool slot = adjust_info_.second_slot();
+    std::vector<std::pair<KorDMObject*, std::unique_ptr<KorCgEntity>>> starts;
+    for (const auto& entry : adjust_info_.drawn_in_objects) {
+      KorDMObject* object = entry.first;
+      // (A continued neighbour's start is renewed before every pass.)
+      if (!object || !object->is_valid() || continued_neighbours_.find(object) >= 0) continue;
+      KorDMTopoAdjust* adjuster = object->get_topo_adjuster();
+      if (!adjuster || !adjuster->get_copy(slot)) continue;
+      starts.emplace_back(object, std::unique_ptr<KorCgEntity>(adjuster->get_copy(slot)->clone()));
+      adjuster->generate_copy(slot);
+    }
+    if (starts.empty()) return false;
+    g.parts_path_free = false;
+    part = march();
+    if (part > 0.0) return part == 1.0;
+    // Nothing held: the starts the drag had come back.
+    for (auto& [object, start] : starts) {
+      KorCgSurface* s = move_guard_surface(object);
+      auto* start_surface = dynamic_cast<KorCgSurface*>(start.get());
+      if (!s || !start_surface) continue;
+      const std::unique_ptr<KorCgSurface> now = guard_copy(s);
+      if (update_qrt_surface_from_qrt_surface(s, start_surface, false).failed()) continue;
+      object->get_topo_adjuster()->generate_copy(slot);
+      if (update_qrt_surface_from_qrt_surface(s, now.get(), false).failed())
+        qrt_soft_assertion(kMoveGuardSource, kAtMoveStepRestore);
+    }
+    return false;
+  };
+  if (held == 0.0 && topo && march_from_accepted_starts(held)) {
+    accept_step(true);
+    return;
+  }
   // A continued falloff that strained the passes and holds in no part of
   // the step gives way to the picked surface's own laws, and the step is
   // tried again with them (whole, then in parts).

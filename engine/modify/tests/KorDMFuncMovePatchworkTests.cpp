@@ -793,6 +793,20 @@ TEST(KorDMFuncMovePatchwork, AReadjustmentThatPinchesANeighbourDoesNotStallTheDr
   figures.print("generated star 6 surface point next to edge, seed 31030");
 }
 
+// A surface point dragged in the middle of a piece of a generated star of
+// three. From the drag's start, the readjustment of every part of a later
+// step, down to a sixty-fourth, landed on a neighbour turned far from the
+// accepted step, and the rest of the drag was not taken at all. Where no
+// part holds, the neighbours now start from the accepted step.
+TEST(KorDMFuncMovePatchwork, AStepOfWhichNoPartHoldsIsTriedFromTheAcceptedStep) {
+  ClassFigures figures;
+  generated_drag(14050, 0, 3, 1, 2, true, figures);
+  EXPECT_EQ(figures.folds, 0);
+  EXPECT_EQ(figures.within, figures.steps);
+  EXPECT_EQ(figures.stalled, 0);
+  figures.print("generated star 3 surface point next to middle, seed 14050");
+}
+
 // A control point dragged next to the shared side of a generated star of
 // five: the drag turned the picked piece's normal along that side by more
 // than a right angle from where it started, and the neighbour must follow it
