@@ -2496,10 +2496,13 @@ void KorDMFuncMove::continue_point_falloff(bool references) {
     std::vector<double> weights;  // per control point, u fastest
   };
   std::vector<Planned> planned;
-  // (The rows across first: the surfaces round a corner are refined onto
-  // the neighbours' bases along their sides there, which run across.)
-  for (const ContinuedAcross& a : across)
-    if (a.object) continued_refine_rows(a);
+  // (Not the neighbours at a corner the field goes round: the fields round
+  // it take the rows each surface has, see continued_ring_fields.)
+  for (int side = 0; side < 4; ++side)
+    if (across[side].object && std::none_of(rings.begin(), rings.end(), [side](const RingCorner& r) {
+          return r.side_u == side || r.side_v == side;
+        }))
+      continued_refine_rows(across[side]);
   for (const RingCorner& r : rings) continued_refine_ring(r.ring);
   for (int side = 0; side < 4; ++side) {
     const ContinuedAcross& a = across[side];
