@@ -608,7 +608,20 @@ struct KorDMFuncMove::StepGuard {
       const double facing = na % nb;
       facing_sum += facing;
       if (least_facing) *least_facing = std::min(*least_facing, facing * pair.sign);
-      gap = std::max(gap, pa.distance(pb));
+      // Where the points at the same fraction lie apart, the readjustment
+      // may have slid one side along the other (a closed seam whose two
+      // sides are parametrised differently): the gap is that of the closest
+      // points, taken both ways, so that neither side runs on past the other
+      // unseen.
+      double apart = pa.distance(pb);
+      if (apart > kGuardSideAbsolute) {
+        const double r = k / (pair.samples - 1.0);
+        const double rb = pair.reversed ? 1.0 - r : r;
+        const Kor3dPoint qb = sb.position(guard_side_uv(sb, pair.side_b, guard_side_closest(sb, pair.side_b, pa, rb)));
+        const Kor3dPoint qa = sa.position(guard_side_uv(sa, pair.side_a, guard_side_closest(sa, pair.side_a, pb, r)));
+        apart = std::min(apart, std::max(pa.distance(qb), pb.distance(qa)));
+      }
+      gap = std::max(gap, apart);
     }
   }
   std::vector<Piece> pieces;
