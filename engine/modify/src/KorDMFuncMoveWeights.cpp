@@ -1718,6 +1718,22 @@ std::vector<KorDMObject*> continued_followers(const ContinuedAcross across[4], c
   return out;
 }
 
+// The neighbours across the picked surface's sides whose weights
+// (`weights_of`) would carry its field (within lo to hi) far beyond that
+// range, cut finer next to the side first (see continued_refine_near).
+template <class Rings, class WeightsOf>
+void continued_refine_overshooting(const ContinuedAcross across[4], const Rings& rings,
+                                   const std::vector<KorDMObject*>& candidates, const KorCgControlPointSurface& surface,
+                                   double lo, double hi, const WeightsOf& weights_of, KorDMTopo* topo) {
+  const std::vector<KorDMObject*> followers = continued_followers(across, rings, candidates);
+  for (int side = 0; side < 4; ++side) {
+    const ContinuedAcross& a = across[side];
+    if (a.object && continued_overshoot(weights_of(a, side), lo, hi) > kContinuedOvershoot &&
+        continued_may_refine_near(a.object, a.side, followers, topo))
+      continued_refine_near(a.object, a.side, surface, side, a.reversed);
+  }
+}
+
 // The field a pick exactly at an inner corner moves the pieces round it
 // by: 1 at the corner, falling to 0 at the reach (distance 1) with slope and
 // curvature 0 there, and a function of the squared distance, so that it is
@@ -2335,14 +2351,8 @@ void KorDMFuncMove::continue_falloff(bool references) {
       field_hi = std::max(field_hi, f);
     }
   // A neighbour whose rows would carry the field far beyond its range is cut
-  // finer next to the side first (see continued_refine_near).
-  const std::vector<KorDMObject*> followers = continued_followers(across, rings, candidates);
-  for (int side = 0; side < 4; ++side) {
-    const ContinuedAcross& a = across[side];
-    if (a.object && continued_overshoot(across_weights(a, side), field_lo, field_hi) > kContinuedOvershoot &&
-        continued_may_refine_near(a.object, a.side, followers, topo))
-      continued_refine_near(a.object, a.side, *surface, side, a.reversed);
-  }
+  // finer next to the side first.
+  continued_refine_overshooting(across, rings, candidates, *surface, field_lo, field_hi, across_weights, topo);
   for (const RingCorner& r : rings) continued_refine_ring(r.ring);
   for (int side = 0; side < 4; ++side) {
     const ContinuedAcross& a = across[side];
@@ -2741,14 +2751,9 @@ void KorDMFuncMove::continue_point_falloff(bool references) {
       field_hi = std::max(field_hi, f);
     }
   // A neighbour whose rows would carry the field far beyond its range is cut
-  // finer next to the side first (see continued_refine_near).
-  const std::vector<KorDMObject*> followers = continued_followers(across, rings, candidates);
-  for (int side = 0; side < 4; ++side) {
-    const ContinuedAcross& a = across[side];
-    if (a.object && continued_overshoot(across_weights(a, side), field_lo, field_hi) > kContinuedOvershoot &&
-        continued_may_refine_near(a.object, a.side, followers, topo_for(references)))
-      continued_refine_near(a.object, a.side, *surface, side, a.reversed);
-  }
+  // finer next to the side first.
+  continued_refine_overshooting(across, rings, candidates, *surface, field_lo, field_hi, across_weights,
+                                topo_for(references));
   for (const RingCorner& r : rings) continued_refine_ring(r.ring);
   for (int side = 0; side < 4; ++side) {
     const ContinuedAcross& a = across[side];

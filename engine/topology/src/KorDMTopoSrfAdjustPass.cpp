@@ -2,6 +2,7 @@
 // safety net, which holds back a pass that leaves a shared edge worse than
 // it found it or folds a surface.
 #include <cstring>
+#include <functional>
 
 #include "KorDMGeometry.h"
 #include "KorDMTopoDiffGeom.h"
@@ -1142,6 +1143,27 @@ bool srf_pass_solve_first(KorDMTopo& topo, KorScMesh* mesh, const KorDMTopoAdjus
   return false;
 }
 
+// The closing solve from `start` (the drawn-in neighbours' surfaces to
+// start from), kept where it folds nothing and leaves the edges nearer their
+// targets than `reached`; otherwise the surfaces of `kept` and the figures
+// the pass had come back.
+void srf_pass_try_solve(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, PassGuard& guard, const GuardScore& reached,
+                        const SrfPassKept& kept, std::vector<GuardFigures> kept_figures, std::vector<bool> kept_folded,
+                        const std::function<const KorCgSplineSurface*(const KorDMObject*)>& start) {
+  kor_topo_detail::SrfNetworkCourse course;
+  course.shared = guard.shared;
+  guard.measured = false;
+  const bool moved = kor_topo_detail::srf_network_close(mesh, info, kNetworkRounds, start, {}, course);
+  guard.measured = false;
+  const GuardScore now = guard.score();
+  if (moved && now.folds == 0 && srf_pass_fine_folds(guard) == 0 && guard_better(now, reached)) return;
+  for (const auto& k : kept) *k.first = *k.second;
+  guard.figures.swap(kept_figures);
+  guard.folded.swap(kept_folded);
+  guard.last = reached;
+  guard.measured = true;
+}
+
 // The edges' rows, imposed one edge at a time, can pull the surfaces at a
 // corner apart (gaps of hundreds of tolerances next to it, a piece folded):
 // also the rows of an edge between two changed surfaces, where both take
@@ -1176,18 +1198,7 @@ void srf_pass_solve_from_change(KorScMesh* mesh, const KorDMTopoAdjustInfo& info
       if (!info.drawn_in_objects.contains(g.object))
         if (auto* s = dynamic_cast<KorCgSplineSurface*>(g.surface))
           if (const auto* c = dynamic_cast<const KorCgSplineSurface*>(g.copy.get())) *s = *c;
-  kor_topo_detail::SrfNetworkCourse course;
-  course.shared = guard.shared;
-  guard.measured = false;
-  const bool moved = kor_topo_detail::srf_network_close(mesh, info, kNetworkRounds, changed, {}, course);
-  guard.measured = false;
-  const GuardScore now = guard.score();
-  if (moved && now.folds == 0 && srf_pass_fine_folds(guard) == 0 && guard_better(now, reached)) return;
-  for (const auto& k : kept) *k.first = *k.second;
-  guard.figures.swap(kept_figures);
-  guard.folded.swap(kept_folded);
-  guard.last = reached;
-  guard.measured = true;
+  srf_pass_try_solve(mesh, info, guard, reached, kept, std::move(kept_figures), std::move(kept_folded), changed);
 }
 
 // Every pass starts the drawn-in neighbours from their working copies, made
@@ -1217,18 +1228,7 @@ void srf_pass_solve_from_found(KorScMesh* mesh, const KorDMTopoAdjustInfo& info,
         return dynamic_cast<const KorCgSplineSurface*>(g.found ? g.found.get() : g.copy.get());
     return nullptr;
   };
-  kor_topo_detail::SrfNetworkCourse course;
-  course.shared = guard.shared;
-  guard.measured = false;
-  const bool moved = kor_topo_detail::srf_network_close(mesh, info, kNetworkRounds, found, {}, course);
-  guard.measured = false;
-  const GuardScore now = guard.score();
-  if (moved && now.folds == 0 && srf_pass_fine_folds(guard) == 0 && guard_better(now, reached)) return;
-  for (const auto& k : kept) *k.first = *k.second;
-  guard.figures.swap(kept_figures);
-  guard.folded.swap(kept_folded);
-  guard.last = reached;
-  guard.measured = true;
+  srf_pass_try_solve(mesh, info, guard, reached, kept, std::move(kept_figures), std::move(kept_folded), found);
 }
 
 }  // namespace
