@@ -1501,27 +1501,6 @@ constexpr double kContinuedNearer = 1e-6;
 // across the side would be carried over the whole of it.
 constexpr std::size_t kContinuedMappedRows = 7;
 
-// A neighbour across a side of the picked surface with fewer than
-// kContinuedMappedRows rows across that side gets its spans across cut into
-// equal parts (simple knots, the shape kept) until it has them. Its three
-// rows next to the side carry the picked field's value, slope and curvature:
-// on a net of one or two spans across they lie most of the way to its far
-// side, the field's second-order expansion rises well above the pick's own
-// share there and falls to nothing within the last span, and the drags
-// sheared the neighbours where the seams between them meet their far sides
-// until no part of a step held.
-void continued_refine_rows(const ContinuedAcross& a) {
-  const KorCgControlPointSurface* net = continued_net(a.object);
-  if (!net) return;
-  const int dir = continued_direction(a.side);
-  const KorSbQrtBSpline cross = dir == 0 ? net->basis_u() : net->basis_v();
-  const std::size_t rows = cross.n_coeff(), spans = cross.n_bp() > 1 ? cross.n_bp() - 1 : 0;
-  if (rows >= kContinuedMappedRows || spans == 0 || !cross.is_clamped()) return;
-  std::size_t split = 2;
-  while (rows + (split - 1) * spans < kContinuedMappedRows) ++split;
-  continued_refine(a.object, dir, cross, false, static_cast<int>(split));
-}
-
 // A surface around a corner of the picked surface that no one surface
 // closes (a star's inner point): its side shared with the surface before
 // it (`left`) and with the one after it (`right`), going round the corner
@@ -2701,13 +2680,6 @@ void KorDMFuncMove::continue_point_falloff(bool references) {
     std::vector<double> weights;  // per control point, u fastest
   };
   std::vector<Planned> planned;
-  // (Not the neighbours at a corner the field goes round: the fields round
-  // it take the rows each surface has, see continued_ring_fields.)
-  for (int side = 0; side < 4; ++side)
-    if (across[side].object && std::none_of(rings.begin(), rings.end(), [side](const RingCorner& r) {
-          return r.side_u == side || r.side_v == side;
-        }))
-      continued_refine_rows(across[side]);
   auto carries_rows = [&](int side) {
     return on_side || std::any_of(rings.begin(), rings.end(),
                                   [side](const RingCorner& r) { return r.side_u == side || r.side_v == side; });

@@ -864,25 +864,6 @@ TEST(KorDMFuncMovePatchwork, AFalloffCarriedIntoANeighbourOfFewRowsDoesNotStallT
   }
 }
 
-// A surface point dragged next to the inner corner of a generated 2 x 2 grid
-// whose neighbour across u has a single span (four rows) across the side it
-// shares with the picked piece, 14 steps. Its three rows next to that side
-// carry the picked field's value, slope and curvature and lay most of the way
-// to its far side: the field rose above the pick's own share there and fell
-// to nothing within the last span, the drag sheared the neighbour where its
-// seam with the diagonal piece meets the grid's border (Su and Sv nearly
-// parallel there), and from the eighth step on every step was cut back (the
-// last three with nothing taken). The neighbours get the rows for the field
-// to fall over: the drag is followed whole.
-TEST(KorDMFuncMovePatchwork, APointDragNextToACornerOfNeighboursOfOneSpanIsFollowedWhole) {
-  ClassFigures figures;
-  generated_drag(49240, 2, 4, 1, 1, true, figures);
-  EXPECT_EQ(figures.folds, 0);
-  EXPECT_EQ(figures.within, figures.steps);
-  EXPECT_EQ(figures.cut_back, 0);
-  figures.print("generated 2x2 surface point next to corner, seed 49240");
-}
-
 // A surface point dragged next to the middle piece's shared side of a
 // generated 3 x 3 grid, 15 steps. The readjustment keeps a seam of the
 // picked piece closed but slides one side along the other by about twenty
