@@ -14,6 +14,7 @@
 class KorDMObject;
 class KorDMTopo;
 class KorDMTopoAdjustInfo;
+class KorCgSurface;
 
 // second_slot: the entity slot of the pass; modify_neighbours: the pass may
 // change objects the caller did not list; report_all: info's modified
@@ -33,3 +34,7 @@ BLX_BASICS_API void prepare_adjust_aux(bool second_slot, bool modify_neighbours,
 // (3781). False when any adjustment failed.
 BLX_BASICS_API bool adjust_aux(KorDMTopo& topo, const KorDMTopoAdjustInfo& info,
                                const KorScHashMap<KorDMObject*, KorDMTopoAdjustInfo*>& face_infos);
+
+// Whether two surfaces are the same net: both with control points, the same
+// bases, control points and weights bit for bit.
+BLX_BASICS_API bool same_control_net(const KorCgSurface& a, const KorCgSurface& b);

@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <numbers>
@@ -452,20 +451,6 @@ bool guard_dense_folds(const KorCgSurface& s, const KorCgSurface& before, bool o
   std::priority_queue<GuardThinCell> thin;
   guard_thin_cells(area, us, vs, 0, thin);
   return guard_thin_cells_fold(s, before, own_orientation, thin, face);
-}
-
-// Whether two surfaces have the same net (bases, control points and weights
-// bit for bit); false for surfaces without one.
-bool guard_same_net(const KorCgSurface& a, const KorCgSurface& b) {
-  const auto* na = dynamic_cast<const KorCgControlPointSurface*>(&a);
-  const auto* nb = dynamic_cast<const KorCgControlPointSurface*>(&b);
-  if (!na || !nb || !na->is_valid() || !nb->is_valid() || na->is_rational() != nb->is_rational()) return false;
-  const KorSbQrt2Spline& sa = na->spl2_map();
-  const KorSbQrt2Spline& sb = nb->spl2_map();
-  if (sa.dim() != sb.dim() || sa.n_coeff() != sb.n_coeff() || !(na->basis_u() == nb->basis_u()) ||
-      !(na->basis_v() == nb->basis_v()))
-    return false;
-  return std::memcmp(sa.coeff_data(), sb.coeff_data(), sizeof(double) * sa.n_coeff() * sa.dim()) == 0;
 }
 
 // The grid index of sample k of `samples` along side `side` of an m x m grid.
@@ -1003,7 +988,7 @@ bool KorDMFuncMove::step_folds() {
     if (!s) continue;
     // A net the step left as it was has nothing new to check.
     const KorCgSurface* before = piece.accepted.get();
-    if (before && guard_same_net(*s, *before)) continue;
+    if (before && same_control_net(*s, *before)) continue;
     piece.changed = true;
     piece.sample(*s, piece.now_normals, piece.now_points);
     const std::vector<Kor3dVector>& now = piece.now_normals;
@@ -1229,7 +1214,7 @@ void KorDMFuncMove::guarded_adjust(bool references) {
   auto restore_accepted = [&]() {
     for (StepGuard::Piece& piece : g.pieces) {
       KorCgSurface* s = move_guard_surface(piece.object);
-      if (s && piece.accepted && !guard_same_net(*s, *piece.accepted) &&
+      if (s && piece.accepted && !same_control_net(*s, *piece.accepted) &&
           update_qrt_surface_from_qrt_surface(s, piece.accepted.get(), false).failed())
         qrt_soft_assertion(kMoveGuardSource, kAtMoveStepRestore);
     }
@@ -1262,7 +1247,7 @@ void KorDMFuncMove::guarded_adjust(bool references) {
   auto same_nets = [&](const GuardNets& nets) {
     for (std::size_t k = 0; k < g.pieces.size(); ++k) {
       const KorCgSurface* s = move_guard_surface(g.pieces[k].object);
-      if (k >= nets.size() || !s || !nets[k] || !guard_same_net(*s, *nets[k])) return false;
+      if (k >= nets.size() || !s || !nets[k] || !same_control_net(*s, *nets[k])) return false;
     }
     return true;
   };
@@ -1274,7 +1259,7 @@ void KorDMFuncMove::guarded_adjust(bool references) {
     }
     for (StepGuard::Piece& piece : g.pieces) {
       KorCgSurface* s = move_guard_surface(piece.object);
-      if (s && piece.candidate && !guard_same_net(*s, *piece.candidate) &&
+      if (s && piece.candidate && !same_control_net(*s, *piece.candidate) &&
           update_qrt_surface_from_qrt_surface(s, piece.candidate.get(), false).failed())
         qrt_soft_assertion(kMoveGuardSource, kAtMoveStepRestore);
     }

@@ -1,12 +1,12 @@
 // The surface step of adjust: the pass over the surface edges with its
 // safety net, which holds back a pass that leaves a shared edge worse than
 // it found it or folds a surface.
-#include <cstring>
 #include <functional>
 
 #include "KorDMGeometry.h"
 #include "KorDMTopoDiffGeom.h"
 #include "KorDMTopoSrfConnectInternal.h"
+#include "KorDMTopoUtils.h"
 #include "KorSbBasisFuns.h"
 
 namespace {
@@ -167,18 +167,6 @@ struct GuardSurface {
   // the corners' finer grid.
   GuardGridBases coarse, fine;
 };
-
-// Whether two nets are the same (bases, control points and weights bit for
-// bit).
-bool srf_pass_same_net(const KorCgControlPointSurface& a, const KorCgControlPointSurface& b) {
-  if (!a.is_valid() || !b.is_valid() || a.is_rational() != b.is_rational()) return false;
-  const KorSbQrt2Spline& sa = a.spl2_map();
-  const KorSbQrt2Spline& sb = b.spl2_map();
-  if (sa.dim() != sb.dim() || sa.n_coeff() != sb.n_coeff() || !(a.basis_u() == b.basis_u()) ||
-      !(a.basis_v() == b.basis_v()))
-    return false;
-  return std::memcmp(sa.coeff_data(), sb.coeff_data(), sizeof(double) * sa.n_coeff() * sa.dim()) == 0;
-}
 
 KorCgControlPointSurface* srf_pass_surface(KorDMObject* object) {
   KorCgEntity* entity = object ? object->get_working_entity() : nullptr;
@@ -657,7 +645,7 @@ struct PassGuard {
         for (const auto& f : found)
           if (f.first == entry.first)
             if (const auto* net = dynamic_cast<const KorCgControlPointSurface*>(f.second.get());
-                net && !srf_pass_same_net(*net, *s) && net->uv_min() == s->uv_min() && net->uv_max() == s->uv_max()) {
+                net && !same_control_net(*net, *s) && net->uv_min() == s->uv_min() && net->uv_max() == s->uv_max()) {
               g.found.reset(dynamic_cast<KorCgControlPointSurface*>(net->clone()));
               if (g.found) g.found_normals = guard_normals(*g.found);
             }

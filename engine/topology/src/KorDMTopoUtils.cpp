@@ -1,6 +1,11 @@
 // The adjust protocol of the topology managers.
 #include "KorDMTopoUtils.h"
 
+#include <cstring>
+
+#include "KorCgSplineSurface.h"
+#include "KorSbQrt2Spline.h"
+
 #include "KorAssert.h"
 #include "KorDMObject.h"
 #include "KorDMTopo.h"
@@ -124,4 +129,16 @@ bool adjust_aux(KorDMTopo& topo, const KorDMTopoAdjustInfo& info,
     ok = false;
   }
   return ok;
+}
+
+bool same_control_net(const KorCgSurface& a, const KorCgSurface& b) {
+  const auto* na = dynamic_cast<const KorCgControlPointSurface*>(&a);
+  const auto* nb = dynamic_cast<const KorCgControlPointSurface*>(&b);
+  if (!na || !nb || !na->is_valid() || !nb->is_valid() || na->is_rational() != nb->is_rational()) return false;
+  const KorSbQrt2Spline& sa = na->spl2_map();
+  const KorSbQrt2Spline& sb = nb->spl2_map();
+  if (sa.dim() != sb.dim() || sa.n_coeff() != sb.n_coeff() || !(na->basis_u() == nb->basis_u()) ||
+      !(na->basis_v() == nb->basis_v()))
+    return false;
+  return std::memcmp(sa.coeff_data(), sb.coeff_data(), sizeof(double) * sa.n_coeff() * sa.dim()) == 0;
 }
