@@ -840,6 +840,26 @@ TEST(KorDMFuncMovePatchwork, ADragThatTurnsAPieceBeyondARightAngleAlongASideStil
   figures.print("generated star 5 control point next to edge, seed 57060");
 }
 
+// A control point dragged in the middle of a piece of a generated star of
+// six, 20 steps. Nothing turned beyond a right angle, but every pass left an
+// edge a little off its levels and then solved once more from the
+// neighbours as the last pass had left them, which met the levels; from the
+// eighth step that solve folded a neighbour, the pass fell back to its rows'
+// result, and the step guard found the moved piece folded against the
+// accepted step in every part (half of the drag followed, 8 steps of which
+// nothing was taken). The solve from where the pass found the neighbours
+// runs only where a side started the pass turned over or a surface folded:
+// the drag is followed whole.
+TEST(KorDMFuncMovePatchwork, ANeighbourLeftNearItsLevelsIsNotSolvedFromTheLastPassAlone) {
+  ClassFigures figures;
+  generated_drag(6136080, 0, 6, 2, 2, true, figures);
+  EXPECT_EQ(figures.folds, 0);
+  EXPECT_EQ(figures.within, figures.steps);
+  EXPECT_LE(figures.stalled, 1);
+  EXPECT_GT(figures.followed, 0.85 * figures.steps);
+  figures.print("generated star 6 control point next to middle, seed 6136080");
+}
+
 // Drags next to the inner point of generated stars of four whose neighbour
 // of the picked piece has few control points across their shared side. The
 // rows that carry the falloff across that side up to curvature spanned the

@@ -1195,11 +1195,12 @@ void srf_pass_solve_from_change(KorScMesh* mesh, const KorDMTopoAdjustInfo& info
 // piece next to a shared side by more than a right angle from where it
 // started: the neighbour must follow it as far, and the edges' rows and the
 // solve, both linearised about the copy, turn the neighbour over instead.
-// Where the state so reached folds a neighbour against where the pass found
-// it, or leaves an edge off its levels, the solve runs once more from the
-// neighbours as the pass found them (as the caller's last pass left them,
-// next to the change), and that result stays where it folds nothing and is
-// nearer the targets.
+// Where the state so reached folds a surface, or leaves an edge off its
+// levels while a neighbour is held to where the pass found it (a side it
+// shares with a changed surface started the pass turned over), the solve
+// runs once more from the neighbours as the pass found them (as the caller's
+// last pass left them, next to the change), and that result stays where it
+// folds nothing and is nearer the targets.
 void srf_pass_solve_from_found(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, PassGuard& guard) {
   if (!mesh || !guard.active || info.second_slot()) return;
   if (std::none_of(guard.surfaces.begin(), guard.surfaces.end(),
@@ -1207,6 +1208,17 @@ void srf_pass_solve_from_found(KorScMesh* mesh, const KorDMTopoAdjustInfo& info,
     return;
   const GuardScore reached = guard.score();
   if (reached.off == 0 && reached.folds == 0) return;
+  // Where nothing folded and no side started the pass turned over, the rows
+  // and the solve from the copies were not misled by a turn, and an edge
+  // they leave off its levels stays with them. The solve from where the pass
+  // found the neighbours carries on from the last pass a state that the next
+  // pass, from the copies again, leaves wherever that solve folds: a drag
+  // went back and forth between the two states, and its step guard found the
+  // moved piece folded against the accepted step in every part of every
+  // later step.
+  if (reached.folds == 0 &&
+      std::none_of(guard.surfaces.begin(), guard.surfaces.end(), [](const GuardSurface& g) { return g.held_to_found; }))
+    return;
   const SrfPassKept kept = srf_pass_keep(info);
   std::vector<GuardFigures> kept_figures = guard.figures;
   std::vector<bool> kept_folded = guard.folded;
