@@ -572,6 +572,25 @@ TEST(KorDMFuncMovePatchwork, ACurvaturePeakBetweenEvenlySpacedSamplesIsHeld) {
   figures.print("generated 2x2 control point next to edge, seed 49260");
 }
 
+// A control point dragged next to the shared side of a generated 2 x 2 grid
+// whose picked piece is cubic with simple knots along that side, and whose
+// pieces' parameters cross the side at different angles. The curvature across
+// the side of the picked piece has a kink at each of its knots there (its
+// second derivative along the side has one); the neighbour held those knots
+// with the picked piece's own continuity and could not follow the kink: after
+// every readjustment the difference of the normal curvatures peaked at a knot
+// at 0.9 to 0.96 of its tolerance, and 13 of the 20 steps were cut back, 8 not
+// taken at all. Along a side the readjustment leaves near its levels, the
+// neighbour takes those knots with as much less continuity as the levels ask.
+TEST(KorDMFuncMovePatchwork, ANeighbourFollowsTheKinksOfTheCurvatureAcrossASideAtThePickedPiecesKnots) {
+  ClassFigures figures;
+  generated_drag(58260, 2, 6, 2, 0, true, figures);
+  EXPECT_EQ(figures.folds, 0);
+  EXPECT_EQ(figures.within, figures.steps);
+  EXPECT_GT(figures.followed, 0.75 * figures.steps);
+  figures.print("generated 2x2 control point next to edge, seed 58260");
+}
+
 // A point in the middle of a piece of a generated 2 x 2 grid of fine pieces
 // (16 x 16 poles, degree 4), dragged 14 steps: the falloff continues into
 // the three neighbours, and the readjustment has only a residual to close.

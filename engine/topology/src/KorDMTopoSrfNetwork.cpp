@@ -1556,7 +1556,8 @@ void net_refine(std::vector<NetSurface>& nets, const std::vector<NetEdge>& edges
 // Halves, on the movable sides of the edges of `records`, every span along
 // the edge and the first spans across it (those of the rows that carry the
 // edge's levels), so that the side can follow relations that vary faster than
-// its spans allow.
+// its spans allow; a side facing a surface the pass does not move takes that
+// surface's breakpoints along the edge with less continuity (see below).
 void net_finer(std::vector<NetSurface>& nets, const std::vector<NetEdge>& edges,
                const std::vector<const KorDMSrfCont*>& records) {
   for (const NetEdge& e : edges) {
@@ -1570,6 +1571,35 @@ void net_finer(std::vector<NetSurface>& nets, const std::vector<NetEdge>& edges,
       if (a.n_coeff() >= kNetFinerMost) continue;
       for (std::size_t i = 0; i + 1 < a.n_bp(); ++i)
         (void)s.insert_bp(along == 0 ? KorDirU : KorDirV, 0.5 * (a.bp_val(i) + a.bp_val(i + 1)), 1);
+      // A side facing a surface the pass does not move follows that
+      // surface's first (tangent edges) or first and second (curvature
+      // edges) derivatives, which are continuous at its breakpoints to one or
+      // two orders fewer than the surface itself: a knot of a cubic leaves a
+      // kink in its second derivative along the side, and in its curvature
+      // across the side wherever its parameters do not cross the side at
+      // right angles. Held to the surface's own continuity there, the side
+      // cannot follow the kink, and the edge stays off its levels (or near
+      // them) at the knot, whatever its spans.
+      const std::size_t k = &side == &e.side[0] ? 0 : 1;
+      const NetSide& other = e.side[1 - k];
+      const auto* o = other.net < 0 ? dynamic_cast<const KorCgSplineSurface*>(other.surface) : nullptr;
+      double ends1[2], ends2[2];
+      const int levels = e.cur ? 2 : e.tan ? 1 : 0;
+      if (o && levels > 0 && net_edge_ends(e, ends1, ends2)) {
+        const double* ts = k == 0 ? ends1 : ends2;
+        const double* to = k == 0 ? ends2 : ends1;
+        const int odir = (other.info == 1 || other.info == 3) ? 0 : 1;
+        const KorSbQrtBSpline& ob = odir == 0 ? o->basis_u() : o->basis_v();
+        const KorSbQrtBSpline own = along == 0 ? s.basis_u() : s.basis_v();
+        const double tol = 1e-7 * (own.end_param() - own.start_param());
+        const double ratio = (ts[1] - ts[0]) / (to[1] - to[0]), shift = ts[0] - ratio * to[0];
+        const double lo = std::min(to[0], to[1]), hi = std::max(to[0], to[1]);
+        for (std::size_t i = 1; i + 1 < ob.n_bp(); ++i) {
+          const double x = ob.bp_val(i);
+          if (!(x > lo && x < hi)) continue;
+          (void)net_insert(s, along, ratio * x + shift, ob.bp_mult(i) + own.degree() - ob.degree() + levels, tol);
+        }
+      }
       // Across: the spans next to the side (side 1 and 4 at the start of the
       // range, 2 and 3 at its end).
       const KorSbQrtBSpline c = along == 0 ? s.basis_v() : s.basis_u();
