@@ -2629,11 +2629,28 @@ void KorDMFuncMove::continue_point_falloff(bool references) {
       const int j = own_dir == 1 ? (continued_far_end(own_side) ? n - 1 - k : k) : 0;
       return continued_place(ng, mg, own_side, i, j).d;
     };
+    // Beyond the third row the field falls to 0 at the far side, flat
+    // there, as a cubic over the distance from the third row that starts with
+    // the slope of the matched rows there (the field falling no faster than
+    // a square, which starts with its steepest slope, twice the third row's
+    // value over the distance left). Next to a corner the picked field is
+    // nearly flat across the side, and a square fall starts at its steepest
+    // right beyond the matched rows, where that field asks for no slope: on
+    // long drags next to a star's inner point the neighbours turned over, or
+    // the seam between two of them opened, while the picked surface, whose
+    // field falls smoothly, still held.
     const double from = distance(2);
+    double steep = 1.0;  // the starting slope over the square's
+    if (factor[2] > 0.0 && from < 1.0) {
+      const double run = from - distance(1);
+      if (run > 0.0) steep = std::clamp((factor[1] - factor[2]) / run * (1.0 - from) / (2.0 * factor[2]), 0.0, 1.0);
+    }
     for (int k = 3; k < n; ++k) {
       const double r = from < 1.0 ? std::clamp((1.0 - distance(k)) / (1.0 - from), 0.0, 1.0) : 0.0;
+      // Hermite: value 1 and slope -2 steep at r = 1, value and slope 0 at r = 0.
+      const double fall = r * r * (3.0 - 2.0 * r) - 2.0 * steep * r * r * (1.0 - r);
       factor[static_cast<std::size_t>(k)] =
-          factor[2] < 0.0 ? factor[2] * r * r : std::min(factor[static_cast<std::size_t>(k - 1)], factor[2] * r * r);
+          factor[2] < 0.0 ? factor[2] * r * r : std::min(factor[static_cast<std::size_t>(k - 1)], factor[2] * fall);
     }
     return factor;
   };

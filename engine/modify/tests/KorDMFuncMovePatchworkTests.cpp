@@ -840,6 +840,24 @@ TEST(KorDMFuncMovePatchwork, AStepOfWhichNoPartHoldsIsTriedFromTheAcceptedStep) 
   figures.print("generated star 3 surface point next to middle, seed 14050");
 }
 
+// A surface point dragged next to the inner point of a generated star of
+// three, whose two other pieces the falloff continues into. Beyond the three
+// rows matched across each shared side, the neighbours' field fell as a
+// square, steepest right there, where the picked field is nearly flat. In the
+// release build the readjustment then left the seam between the two
+// neighbours open by 0.08 rad from the eighth step on, and from the ninth no
+// part of a step was taken (less than half the drag followed). The fall now
+// starts with the matched rows' slope, and the drag is followed on.
+TEST(KorDMFuncMovePatchwork, AFalloffContinuedNextToAStarsInnerPointFallsWithoutACrease) {
+  ClassFigures figures;
+  generated_drag(47040, 0, 3, 1, 1, true, figures);
+  EXPECT_EQ(figures.folds, 0);
+  EXPECT_EQ(figures.within, figures.steps);
+  EXPECT_LE(figures.stalled, 2);
+  EXPECT_GT(figures.followed, 0.75 * figures.steps);
+  figures.print("generated star 3 surface point next to corner, seed 47040");
+}
+
 // A control point dragged next to the shared side of a generated star of
 // five: the drag turned the picked piece's normal along that side by more
 // than a right angle from where it started, and the neighbour must follow it
