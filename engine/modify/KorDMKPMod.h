@@ -49,6 +49,9 @@ class BLX_BASICS_API KorDMKPMod {
   const KorDMKP* used_kp() const { return key_point; }
   const KorDMKP* get_complement() const { return complement; }
   const Kor3dPoint& get_origin() const { return origin; }
+  // Moves the position the steps place the key point from (a step places it
+  // relative to this origin; the key point itself is not moved).
+  void set_origin(const Kor3dPoint& at) { origin = at; }
   const KorArray<int>& get_exponents() const { return exponents; }
 
   static KorResult res_;

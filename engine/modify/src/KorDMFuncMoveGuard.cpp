@@ -35,6 +35,7 @@
 #include "KorCgSurface.h"
 #include "KorDMFuncMove.h"
 #include "KorDMGeometry.h"
+#include "KorDMKPMod.h"
 #include "KorDMModify.h"
 #include "KorDMMoveKP.h"
 #include "KorDMObject.h"
@@ -1318,24 +1319,62 @@ void KorDMFuncMove::guarded_adjust(bool references) {
   // beyond the accepted state. The neighbours' new starts stay where a part
   // of the step then holds (the drag goes on from there); otherwise the drag
   // keeps the starts it had.
+  //
+  // A continued neighbour's start is renewed from its key points before every
+  // pass, and those are placed from where the drag found the neighbour: the
+  // origins of its key points' modifications move by what the passes added
+  // to the neighbour up to the accepted step, so that every part starts from
+  // the accepted neighbour (at the accepted displacement the key points land
+  // on it). A neighbour the passes left on another net keeps its origins.
+  // Where no part holds from there either, the origins come back bit for bit.
+  const auto rebase_continued_origins = [&]() {
+    std::vector<std::pair<KorDMKPMod*, Kor3dPoint>> origins;
+    std::vector<std::pair<std::size_t, std::unique_ptr<KorCgSurface>>> accepted;
+    for (std::size_t k = 0; k < continued_neighbours_.size() && k < continued_starts_.size(); ++k) {
+      const auto* now = dynamic_cast<const KorCgControlPointSurface*>(move_guard_surface(continued_neighbours_[k]));
+      const auto* start = dynamic_cast<const KorCgControlPointSurface*>(continued_starts_[k]);
+      if (now && start && now->n_control_points_u() == start->n_control_points_u() &&
+          now->n_control_points_v() == start->n_control_points_v())
+        accepted.emplace_back(k, guard_copy(now));
+    }
+    if (accepted.empty()) return origins;
+    // Where the key points land at the accepted displacement.
+    set_part(0.0);
+    apply_modification();
+    for (const auto& [k, net] : accepted) {
+      KorDMObject* object = continued_neighbours_[k];
+      KorRCPtr<KorDMMove>** holder = data_->modified_infos->find(object);
+      auto* move = holder && *holder ? dynamic_cast<KorDMMoveKP*>((*holder)->get()) : nullptr;
+      const KorCgSurface* placed = move_guard_surface(object);
+      if (!move || !placed || !net) continue;
+      for (KorDMKPMod* mod : move->get_mods()) {
+        if (!mod || !mod->used_kp()) continue;
+        origins.emplace_back(mod, mod->get_origin());
+        mod->set_origin(mod->get_origin() + (mod->used_kp()->geometry(*net) - mod->used_kp()->geometry(*placed)));
+      }
+    }
+    restore_accepted();
+    return origins;
+  };
   const auto march_from_accepted_starts = [&](double& part) {
     restore_accepted();
     const bool slot = adjust_info_.second_slot();
     std::vector<std::pair<KorDMObject*, std::unique_ptr<KorCgEntity>>> starts;
     for (const auto& entry : adjust_info_.drawn_in_objects) {
       KorDMObject* object = entry.first;
-      // (A continued neighbour's start is renewed before every pass.)
       if (!object || !object->is_valid() || continued_neighbours_.find(object) >= 0) continue;
       KorDMTopoAdjust* adjuster = object->get_topo_adjuster();
       if (!adjuster || !adjuster->get_copy(slot)) continue;
       starts.emplace_back(object, std::unique_ptr<KorCgEntity>(adjuster->get_copy(slot)->clone()));
       adjuster->generate_copy(slot);
     }
-    if (starts.empty()) return false;
+    const std::vector<std::pair<KorDMKPMod*, Kor3dPoint>> origins = rebase_continued_origins();
+    if (starts.empty() && origins.empty()) return false;
     g.parts_path_free = false;
     part = march();
     if (part > 0.0) return part == 1.0;
     // Nothing held: the starts the drag had come back.
+    for (const auto& [mod, origin] : origins) mod->set_origin(origin);
     for (auto& [object, start] : starts) {
       KorCgSurface* s = move_guard_surface(object);
       auto* start_surface = dynamic_cast<KorCgSurface*>(start.get());

@@ -897,6 +897,23 @@ TEST(KorDMFuncMovePatchwork, ANeighbourLeftNearItsLevelsIsNotSolvedFromTheLastPa
   figures.print("generated star 6 control point next to middle, seed 6136080");
 }
 
+// A control point dragged 20 steps in the middle of a piece of a generated
+// 2 x 2 grid of fine pieces (16 x 16 poles, degree 3), the falloff continued
+// into the neighbours. A continued neighbour was placed from where the drag
+// found it on every part of a step, the passes' work up to the accepted step
+// left out: no part of 9 of the 20 steps held, even with the other
+// neighbours started from the accepted step, and less than half of the drag
+// was followed. Where no part holds, the continued neighbours now start from
+// the accepted step too.
+TEST(KorDMFuncMovePatchwork, AContinuedNeighbourIsStartedFromTheAcceptedStepWhereNoPartHolds) {
+  ClassFigures figures;
+  generated_drag(3789280, 2, 4, 2, 2, true, figures, 20, 16, 3);
+  EXPECT_EQ(figures.folds, 0);
+  EXPECT_EQ(figures.within, figures.steps);
+  EXPECT_GT(figures.followed, 0.65 * figures.steps);
+  figures.print("generated 2x2 fine control point next to middle, seed 3789280");
+}
+
 // Drags next to the inner point of generated stars of four whose neighbour
 // of the picked piece has few control points across their shared side. The
 // rows that carry the falloff across that side up to curvature spanned the
