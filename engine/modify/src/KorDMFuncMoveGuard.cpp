@@ -1325,17 +1325,16 @@ void KorDMFuncMove::guarded_adjust(bool references) {
   // origins of its key points' modifications move by what the passes added
   // to the neighbour up to the accepted step, so that every part starts from
   // the accepted neighbour (at the accepted displacement the key points land
-  // on it). A neighbour the passes left on another net keeps its origins.
-  // Where no part holds from there either, the origins come back bit for bit.
+  // on it). A neighbour the passes left on a finer net moves by the
+  // difference of the two surfaces at its key points' Greville parameters (a
+  // close start, not the accepted one). Where no part holds from there
+  // either, the origins come back bit for bit.
   const auto rebase_continued_origins = [&]() {
     std::vector<std::pair<KorDMKPMod*, Kor3dPoint>> origins;
     std::vector<std::pair<std::size_t, std::unique_ptr<KorCgSurface>>> accepted;
     for (std::size_t k = 0; k < continued_neighbours_.size() && k < continued_starts_.size(); ++k) {
       const auto* now = dynamic_cast<const KorCgControlPointSurface*>(move_guard_surface(continued_neighbours_[k]));
-      const auto* start = dynamic_cast<const KorCgControlPointSurface*>(continued_starts_[k]);
-      if (now && start && now->n_control_points_u() == start->n_control_points_u() &&
-          now->n_control_points_v() == start->n_control_points_v())
-        accepted.emplace_back(k, guard_copy(now));
+      if (now && continued_starts_[k]) accepted.emplace_back(k, guard_copy(now));
     }
     if (accepted.empty()) return origins;
     // Where the key points land at the accepted displacement.
@@ -1345,12 +1344,27 @@ void KorDMFuncMove::guarded_adjust(bool references) {
       KorDMObject* object = continued_neighbours_[k];
       KorRCPtr<KorDMMove>** holder = data_->modified_infos->find(object);
       auto* move = holder && *holder ? dynamic_cast<KorDMMoveKP*>((*holder)->get()) : nullptr;
-      const KorCgSurface* placed = move_guard_surface(object);
-      if (!move || !placed || !net) continue;
+      const auto* placed = dynamic_cast<const KorCgControlPointSurface*>(move_guard_surface(object));
+      const auto* accepted_net = dynamic_cast<const KorCgControlPointSurface*>(net.get());
+      if (!move || !placed || !accepted_net) continue;
+      const bool same_net = placed->n_control_points_u() == accepted_net->n_control_points_u() &&
+                            placed->n_control_points_v() == accepted_net->n_control_points_v();
+      if (!same_net && (!placed->uv_min().geom_equal(accepted_net->uv_min()) ||
+                        !placed->uv_max().geom_equal(accepted_net->uv_max())))
+        continue;
       for (KorDMKPMod* mod : move->get_mods()) {
         if (!mod || !mod->used_kp()) continue;
+        Kor3dVector by;
+        if (same_net) {
+          by = mod->used_kp()->geometry(*accepted_net) - mod->used_kp()->geometry(*placed);
+        } else {
+          const std::unique_ptr<KorDMPar> par(mod->used_kp()->parameter(*placed));
+          const auto* at = dynamic_cast<const KorDMSurfacePar*>(par.get());
+          if (!at) continue;
+          by = accepted_net->position(at->get_uv()) - placed->position(at->get_uv());
+        }
         origins.emplace_back(mod, mod->get_origin());
-        mod->set_origin(mod->get_origin() + (mod->used_kp()->geometry(*net) - mod->used_kp()->geometry(*placed)));
+        mod->set_origin(mod->get_origin() + by);
       }
     }
     restore_accepted();

@@ -914,6 +914,23 @@ TEST(KorDMFuncMovePatchwork, AContinuedNeighbourIsStartedFromTheAcceptedStepWher
   figures.print("generated 2x2 fine control point next to middle, seed 3789280");
 }
 
+// A control point next to the inner point of a generated star of three
+// dragged 16 steps. The passes left both continued neighbours on finer nets
+// than the drag started them on, and those kept starting every part of a step
+// from where the drag found them: from the second step nothing held, even
+// with the other neighbours started from the accepted step (15 of the 16 steps
+// not taken in one build). A continued neighbour on a finer net now starts
+// near its accepted state (its key points moved by the difference of the two
+// surfaces there).
+TEST(KorDMFuncMovePatchwork, AContinuedNeighbourOnAFinerNetStartsNearTheAcceptedStep) {
+  ClassFigures figures;
+  generated_drag(7326070, 0, 3, 2, 1, true, figures);
+  EXPECT_EQ(figures.folds, 0);
+  EXPECT_EQ(figures.within, figures.steps);
+  EXPECT_GT(figures.followed, 0.75 * figures.steps);
+  figures.print("generated star 3 control point next to corner, seed 7326070");
+}
+
 // Drags next to the inner point of generated stars of four whose neighbour
 // of the picked piece has few control points across their shared side. The
 // rows that carry the falloff across that side up to curvature spanned the
