@@ -541,76 +541,183 @@ TEST(KorDMFuncMovePatchwork, DragsOnGeneratedPatchworksKeepEverySeamNeverFoldAnd
       }
 }
 
-// A drag next to the middle piece's shared side of a generated 3 x 3 grid
-// whose readjustment, pulling the neighbour alone, turned a strip of it over
-// next to that neighbour's own shared side (narrower than the guard's grid
-// of samples; the dense check along the knot spans cut the step back): the
-// falloff now continues into the neighbour, whose basis differs, a solve that
-// folds is tried again with stiffer nets, and the drag is followed whole
-// within the tolerances without a fold.
-TEST(KorDMFuncMovePatchwork, ADragThatFoldedANeighbourNarrowlyIsFollowedWhole) {
+namespace {
+
+// Seeded drags on the generator's patchworks that once folded, left a seam
+// off its tolerances or stalled, each with the story of its fault: no fold,
+// every step within the tolerances, and of the steps cut back, those not
+// taken at all and the share of the drag followed what each row asks
+// (a negative bound or a share of 0 asks nothing). Which step of a long drag
+// stalls hangs on the last digits of the solves, and two compilers stall on
+// different seeds: the rows ask what both builds do.
+struct SeededDrag {
+  const char* name;
+  std::uint64_t seed;
+  int grid, valence, pick_kind, place;
+  bool full;
+  int steps, poles, poles_degree;
+  int most_cut_back, most_stalled;
+  double least_followed;           // share of the drag's steps
+  double least_normal_turn = 0.0;  // cosine of the largest turn of a normal in a step
+};
+
+const SeededDrag kSeededDrags[] = {
+    // A drag next to the middle piece's shared side of a generated 3 x 3 grid
+    // whose readjustment, pulling the neighbour alone, turned a strip of it over
+    // next to that neighbour's own shared side (narrower than the guard's grid
+    // of samples; the dense check along the knot spans cut the step back): the
+    // falloff now continues into the neighbour, whose basis differs, a solve that
+    // folds is tried again with stiffer nets, and the drag is followed whole
+    // within the tolerances without a fold.
+    {"ADragThatFoldedANeighbourNarrowlyIsFollowedWhole", 9330, 3, 3, 1, 0, false, 6, 0, 3, 0, -1, 0.0, 0.0},
+    // A control point dragged next to the shared side of a generated 2 x 2 grid
+    // whose pieces have their own degrees and knots: at the ninth step the difference
+    // of the normal curvatures across that side peaks narrowly at a knot,
+    // between evenly spaced samples (half a hundredth of the side from it, the
+    // difference is about half as large). The guard measures the seams at the
+    // knots and searches the peaks between its samples, so every step holds the
+    // seams within the tolerances.
+    {"ACurvaturePeakBetweenEvenlySpacedSamplesIsHeld", 49260, 2, 5, 2, 0, true, 9, 0, 3, -1, -1, 0.0, 0.0},
+    // A control point dragged next to the shared side of a generated 2 x 2 grid
+    // whose picked piece is cubic with simple knots along that side, and whose
+    // pieces' parameters cross the side at different angles. The curvature across
+    // the side of the picked piece has a kink at each of its knots there (its
+    // second derivative along the side has one); the neighbour held those knots
+    // with the picked piece's own continuity and could not follow the kink: after
+    // every readjustment the difference of the normal curvatures peaked at a knot
+    // at 0.9 to 0.96 of its tolerance, and 13 of the 20 steps were cut back, 8 not
+    // taken at all. Along a side the readjustment leaves near its levels, the
+    // neighbour takes those knots with as much less continuity as the levels ask.
+    {"ANeighbourFollowsTheKinksOfTheCurvatureAcrossASideAtThePickedPiecesKnots", 58260, 2, 6, 2, 0, true, 0, 0, 3, -1,
+     -1, 0.75, 0.0},
+    // A point in the middle of a piece of a generated 2 x 2 grid of fine pieces
+    // (16 x 16 poles, degree 4), dragged 14 steps: the falloff continues into
+    // the three neighbours, and the readjustment has only a residual to close.
+    // The edges' rows, imposed one side at a time, met the levels but turned
+    // two neighbours next to their corners by 35 to 40 degrees at the first
+    // step already, and further at every later one; from the thirteenth step no
+    // part of a step held (the closing solve, the only state that met the
+    // levels, turned them back by 85 degrees at once). The closing solve is
+    // tried where the rows turn a drawn-in neighbour far, and stays where it
+    // meets the levels and turns it less: every step is taken whole.
+    {"TheReadjustmentClosesAContinuedFalloffWithoutTwistingTheNeighbours", 2180250, 2, 4, 1, 2, true, 14, 16, 4, 0, -1,
+     0.0, 0.8},
+    // A point dragged next to a shared side of a star of three pieces: the two
+    // neighbours across the picked piece's sides share a side with each other at
+    // the star's inner point, where no single piece closes the corner. The
+    // falloff does not continue into them there (it would carry two fields onto
+    // one side, and the readjustment turned a strip of a neighbour over at the
+    // first step), and no step folds.
+    {"APointDragNextToASideOfAStarOfThreeFoldsNoNeighbour", 16030, 0, 3, 1, 0, true, 3, 0, 3, -1, -1, 0.0, 0.0},
+    // A surface point dragged next to a shared side of a generated star of six
+    // pieces, 15 steps. The closing solve met the edges' levels by pinching a
+    // drawn-in neighbour (|Su x Sv| down to about 2 % of where the pass found it
+    // at a point), the guards took that state, and from the sixth step on the
+    // step guard refused every part of every step (a fold of the neighbour
+    // between its samples). A pinch counts as a fold of the pass now: the drag
+    // is followed on without a step of which nothing was taken.
+    {"AReadjustmentThatPinchesANeighbourDoesNotStallTheDrag", 31030, 0, 6, 1, 0, true, 0, 0, 3, -1, 0, 0.9, 0.0},
+    // A surface point dragged in the middle of a piece of a generated star of
+    // three. From the drag's start, the readjustment of every part of a later
+    // step, down to a sixty-fourth, landed on a neighbour turned far from the
+    // accepted step, and the rest of the drag was not taken at all (half of the
+    // drag followed). Where no part holds, the neighbours now start from the
+    // accepted step.
+    {"AStepOfWhichNoPartHoldsIsTriedFromTheAcceptedStep", 14050, 0, 3, 1, 2, true, 0, 0, 3, -1, -1, 0.75, 0.0},
+    // A surface point dragged next to the inner point of a generated star of
+    // three, whose two other pieces the falloff continues into. Beyond the three
+    // rows matched across each shared side, the neighbours' field fell as a
+    // square, steepest right there, where the picked field is nearly flat. In the
+    // release build the readjustment then left the seam between the two
+    // neighbours open by 0.08 rad from the eighth step on, and from the ninth no
+    // part of a step was taken (less than half the drag followed). The fall now
+    // starts with the matched rows' slope, and the drag is followed on.
+    {"AFalloffContinuedNextToAStarsInnerPointFallsWithoutACrease", 47040, 0, 3, 1, 1, true, 0, 0, 3, -1, 2, 0.75, 0.0},
+    // A control point dragged next to the shared side of a generated star of
+    // five: the drag turned the picked piece's normal along that side by more
+    // than a right angle from where it started, and the neighbour must follow it
+    // as far. Every pass starts the neighbour from where the drag started; its
+    // rows and its solve turned the neighbour over instead, the safety net
+    // counted any state past a right angle from that start as a fold, and from
+    // there no part of the drag's steps was taken (5 of its 9 steps). The
+    // neighbour is now held to the orientation the last pass left it in, and
+    // solved from there: the drag is followed on, the turn cut back in parts.
+    {"ADragThatTurnsAPieceBeyondARightAngleAlongASideStillMovesItsNeighbour", 57060, 0, 5, 2, 0, true, 0, 0, 3, -1, 2,
+     0.5, 0.0},
+    // A control point dragged in the middle of a piece of a generated star of
+    // six, 20 steps. Nothing turned beyond a right angle, but every pass left an
+    // edge a little off its levels and then solved once more from the
+    // neighbours as the last pass had left them, which met the levels; from the
+    // eighth step that solve folded a neighbour, the pass fell back to its rows'
+    // result, and the step guard found the moved piece folded against the
+    // accepted step in every part (half of the drag followed, 8 steps of which
+    // nothing was taken). The solve from where the pass found the neighbours
+    // runs only where a side started the pass turned over or a surface folded:
+    // the drag is followed whole.
+    {"ANeighbourLeftNearItsLevelsIsNotSolvedFromTheLastPassAlone", 6136080, 0, 6, 2, 2, true, 0, 0, 3, -1, 1, 0.85,
+     0.0},
+    // A control point dragged 20 steps in the middle of a piece of a generated
+    // 2 x 2 grid of fine pieces (16 x 16 poles, degree 3), the falloff continued
+    // into the neighbours. A continued neighbour was placed from where the drag
+    // found it on every part of a step, the passes' work up to the accepted step
+    // left out: no part of 9 of the 20 steps held, even with the other
+    // neighbours started from the accepted step, and less than half of the drag
+    // was followed. Where no part holds, the continued neighbours now start from
+    // the accepted step too.
+    {"AContinuedNeighbourIsStartedFromTheAcceptedStepWhereNoPartHolds", 3789280, 2, 4, 2, 2, true, 20, 16, 3, -1, -1,
+     0.65, 0.0},
+    // A control point next to the inner point of a generated star of three
+    // dragged 16 steps. The passes left both continued neighbours on finer nets
+    // than the drag started them on, and those kept starting every part of a step
+    // from where the drag found them: from the second step nothing held, even
+    // with the other neighbours started from the accepted step (15 of the 16 steps
+    // not taken in one build). A continued neighbour on a finer net now starts
+    // near its accepted state (its key points moved by the difference of the two
+    // surfaces there).
+    {"AContinuedNeighbourOnAFinerNetStartsNearTheAcceptedStep", 7326070, 0, 3, 2, 1, true, 0, 0, 3, -1, -1, 0.75, 0.0},
+    // Drags next to the inner point of generated stars of four whose neighbour
+    // of the picked piece has few control points across their shared side. The
+    // rows that carry the falloff across that side up to curvature spanned the
+    // whole neighbour: its weights went down to -5.6 (31070) or up to 2.4
+    // (48040) where the pick moves by 1, turned it over at its far end before
+    // the readjustment ran, and the step guard took nothing of most steps. The
+    // neighbour is cut finer next to the side first now: the drags are followed
+    // whole.
+    {"AFalloffCarriedIntoANeighbourOfFewRowsDoesNotStallTheDragOfAControlPoint", 31070, 0, 4, 2, 1, true, 0, 0, 3, 0,
+     -1, 0.0, 0.0},
+    {"AFalloffCarriedIntoANeighbourOfFewRowsDoesNotStallTheDragOfASurfacePoint", 48040, 0, 4, 1, 1, true, 0, 0, 3, 0,
+     -1, 0.0, 0.0},
+    // A surface point dragged next to the middle piece's shared side of a
+    // generated 3 x 3 grid, 15 steps. The readjustment keeps a seam of the
+    // picked piece closed but slides one side along the other by about twenty
+    // times the distance tolerance (the points at the same fraction of the two
+    // sides lie that far apart, the closest points within a thousandth of it):
+    // the step guard, reading the gap at the same fractions, cut five steps back
+    // (one with nothing taken). The gap is that of the closest points now: the
+    // drag is followed whole, every seam within the tolerances by the
+    // generator's own measure.
+    {"ASeamTheReadjustmentSlidesAlongItselfIsNoGap", 42330, 3, 3, 1, 0, true, 0, 0, 3, 0, -1, 0.0, 0.0},
+};
+
+}  // namespace
+
+class KorDMFuncMovePatchworkSeededDrag : public ::testing::TestWithParam<SeededDrag> {};
+
+TEST_P(KorDMFuncMovePatchworkSeededDrag, IsFollowedWithoutAFoldAndWithinTheTolerances) {
+  const SeededDrag& d = GetParam();
   ClassFigures figures;
-  generated_drag(9330, 3, 3, 1, 0, false, figures, 6);
+  generated_drag(d.seed, d.grid, d.valence, d.pick_kind, d.place, d.full, figures, d.steps, d.poles, d.poles_degree);
   EXPECT_EQ(figures.folds, 0);
   EXPECT_EQ(figures.within, figures.steps);
-  EXPECT_EQ(figures.cut_back, 0);
-  figures.print("generated 3x3 surface point next to edge, seed 9330");
+  if (d.most_cut_back >= 0) EXPECT_LE(figures.cut_back, d.most_cut_back);
+  if (d.most_stalled >= 0) EXPECT_LE(figures.stalled, d.most_stalled);
+  if (d.least_followed > 0.0) EXPECT_GT(figures.followed, d.least_followed * figures.steps);
+  if (d.least_normal_turn > 0.0) EXPECT_GT(figures.least_orientation, d.least_normal_turn);
+  figures.print((std::string(d.name).substr(0, 30) + " seed " + std::to_string(d.seed)).c_str());
 }
 
-// A control point dragged next to the shared side of a generated 2 x 2 grid
-// whose pieces have their own degrees and knots: at the ninth step the difference
-// of the normal curvatures across that side peaks narrowly at a knot,
-// between evenly spaced samples (half a hundredth of the side from it, the
-// difference is about half as large). The guard measures the seams at the
-// knots and searches the peaks between its samples, so every step holds the
-// seams within the tolerances.
-TEST(KorDMFuncMovePatchwork, ACurvaturePeakBetweenEvenlySpacedSamplesIsHeld) {
-  ClassFigures figures;
-  generated_drag(49260, 2, 5, 2, 0, true, figures, 9);
-  EXPECT_EQ(figures.folds, 0);
-  EXPECT_EQ(figures.within, figures.steps);
-  figures.print("generated 2x2 control point next to edge, seed 49260");
-}
-
-// A control point dragged next to the shared side of a generated 2 x 2 grid
-// whose picked piece is cubic with simple knots along that side, and whose
-// pieces' parameters cross the side at different angles. The curvature across
-// the side of the picked piece has a kink at each of its knots there (its
-// second derivative along the side has one); the neighbour held those knots
-// with the picked piece's own continuity and could not follow the kink: after
-// every readjustment the difference of the normal curvatures peaked at a knot
-// at 0.9 to 0.96 of its tolerance, and 13 of the 20 steps were cut back, 8 not
-// taken at all. Along a side the readjustment leaves near its levels, the
-// neighbour takes those knots with as much less continuity as the levels ask.
-TEST(KorDMFuncMovePatchwork, ANeighbourFollowsTheKinksOfTheCurvatureAcrossASideAtThePickedPiecesKnots) {
-  ClassFigures figures;
-  generated_drag(58260, 2, 6, 2, 0, true, figures);
-  EXPECT_EQ(figures.folds, 0);
-  EXPECT_EQ(figures.within, figures.steps);
-  EXPECT_GT(figures.followed, 0.75 * figures.steps);
-  figures.print("generated 2x2 control point next to edge, seed 58260");
-}
-
-// A point in the middle of a piece of a generated 2 x 2 grid of fine pieces
-// (16 x 16 poles, degree 4), dragged 14 steps: the falloff continues into
-// the three neighbours, and the readjustment has only a residual to close.
-// The edges' rows, imposed one side at a time, met the levels but turned
-// two neighbours next to their corners by 35 to 40 degrees at the first
-// step already, and further at every later one; from the thirteenth step no
-// part of a step held (the closing solve, the only state that met the
-// levels, turned them back by 85 degrees at once). The closing solve is
-// tried where the rows turn a drawn-in neighbour far, and stays where it
-// meets the levels and turns it less: every step is taken whole.
-TEST(KorDMFuncMovePatchwork, TheReadjustmentClosesAContinuedFalloffWithoutTwistingTheNeighbours) {
-  ClassFigures figures;
-  generated_drag(2180250, 2, 4, 1, 2, true, figures, 14, 16, 4);
-  EXPECT_EQ(figures.folds, 0);
-  EXPECT_EQ(figures.within, figures.steps);
-  EXPECT_EQ(figures.cut_back, 0);
-  // No normal of any piece turned by more than about 35 degrees in a step.
-  EXPECT_GT(figures.least_orientation, 0.8);
-  figures.print("generated 2x2 fine surface point in the middle, seed 2180250");
-}
+INSTANTIATE_TEST_SUITE_P(Generated, KorDMFuncMovePatchworkSeededDrag, ::testing::ValuesIn(kSeededDrags),
+                         [](const ::testing::TestParamInfo<SeededDrag>& info) { return std::string(info.param.name); });
 
 // A control point next to a shared side or corner of a generated
 // patchwork, dragged until the continued falloff strains the readjustment
@@ -793,184 +900,6 @@ TEST(KorDMFuncMovePatchwork, StepsOfATenthOfAPieceOnASkewedGridWithItsOwnKnotsAr
     end_drag_and_expect_undo(s, before);
   }
   EXPECT_EQ(instances, 2);
-}
-
-// A point dragged next to a shared side of a star of three pieces: the two
-// neighbours across the picked piece's sides share a side with each other at
-// the star's inner point, where no single piece closes the corner. The
-// falloff does not continue into them there (it would carry two fields onto
-// one side, and the readjustment turned a strip of a neighbour over at the
-// first step), and no step folds.
-TEST(KorDMFuncMovePatchwork, APointDragNextToASideOfAStarOfThreeFoldsNoNeighbour) {
-  ClassFigures figures;
-  generated_drag(16030, 0, 3, 1, 0, true, figures, 3);
-  EXPECT_EQ(figures.folds, 0);
-  figures.print("generated star 3 surface point next to edge, seed 16030");
-}
-
-// A surface point dragged next to a shared side of a generated star of six
-// pieces, 15 steps. The closing solve met the edges' levels by pinching a
-// drawn-in neighbour (|Su x Sv| down to about 2 % of where the pass found it
-// at a point), the guards took that state, and from the sixth step on the
-// step guard refused every part of every step (a fold of the neighbour
-// between its samples). A pinch counts as a fold of the pass now: the drag
-// is followed on without a step of which nothing was taken.
-TEST(KorDMFuncMovePatchwork, AReadjustmentThatPinchesANeighbourDoesNotStallTheDrag) {
-  ClassFigures figures;
-  generated_drag(31030, 0, 6, 1, 0, true, figures);
-  EXPECT_EQ(figures.folds, 0);
-  EXPECT_EQ(figures.within, figures.steps);
-  EXPECT_EQ(figures.stalled, 0);
-  EXPECT_GT(figures.followed, 0.9 * figures.steps);
-  figures.print("generated star 6 surface point next to edge, seed 31030");
-}
-
-// A surface point dragged in the middle of a piece of a generated star of
-// three. From the drag's start, the readjustment of every part of a later
-// step, down to a sixty-fourth, landed on a neighbour turned far from the
-// accepted step, and the rest of the drag was not taken at all (half of the
-// drag followed). Where no part holds, the neighbours now start from the
-// accepted step.
-TEST(KorDMFuncMovePatchwork, AStepOfWhichNoPartHoldsIsTriedFromTheAcceptedStep) {
-  ClassFigures figures;
-  generated_drag(14050, 0, 3, 1, 2, true, figures);
-  EXPECT_EQ(figures.folds, 0);
-  EXPECT_EQ(figures.within, figures.steps);
-  EXPECT_GT(figures.followed, 0.75 * figures.steps);
-  figures.print("generated star 3 surface point next to middle, seed 14050");
-}
-
-// A surface point dragged next to the inner point of a generated star of
-// three, whose two other pieces the falloff continues into. Beyond the three
-// rows matched across each shared side, the neighbours' field fell as a
-// square, steepest right there, where the picked field is nearly flat. In the
-// release build the readjustment then left the seam between the two
-// neighbours open by 0.08 rad from the eighth step on, and from the ninth no
-// part of a step was taken (less than half the drag followed). The fall now
-// starts with the matched rows' slope, and the drag is followed on.
-TEST(KorDMFuncMovePatchwork, AFalloffContinuedNextToAStarsInnerPointFallsWithoutACrease) {
-  ClassFigures figures;
-  generated_drag(47040, 0, 3, 1, 1, true, figures);
-  EXPECT_EQ(figures.folds, 0);
-  EXPECT_EQ(figures.within, figures.steps);
-  EXPECT_LE(figures.stalled, 2);
-  EXPECT_GT(figures.followed, 0.75 * figures.steps);
-  figures.print("generated star 3 surface point next to corner, seed 47040");
-}
-
-// A control point dragged next to the shared side of a generated star of
-// five: the drag turned the picked piece's normal along that side by more
-// than a right angle from where it started, and the neighbour must follow it
-// as far. Every pass starts the neighbour from where the drag started; its
-// rows and its solve turned the neighbour over instead, the safety net
-// counted any state past a right angle from that start as a fold, and from
-// there no part of the drag's steps was taken (5 of its 9 steps). The
-// neighbour is now held to the orientation the last pass left it in, and
-// solved from there: the drag is followed on, the turn cut back in parts.
-TEST(KorDMFuncMovePatchwork, ADragThatTurnsAPieceBeyondARightAngleAlongASideStillMovesItsNeighbour) {
-  ClassFigures figures;
-  generated_drag(57060, 0, 5, 2, 0, true, figures);
-  EXPECT_EQ(figures.folds, 0);
-  EXPECT_EQ(figures.within, figures.steps);
-  EXPECT_LE(figures.stalled, 2);
-  EXPECT_GT(figures.followed, 0.5 * figures.steps);
-  figures.print("generated star 5 control point next to edge, seed 57060");
-}
-
-// A control point dragged in the middle of a piece of a generated star of
-// six, 20 steps. Nothing turned beyond a right angle, but every pass left an
-// edge a little off its levels and then solved once more from the
-// neighbours as the last pass had left them, which met the levels; from the
-// eighth step that solve folded a neighbour, the pass fell back to its rows'
-// result, and the step guard found the moved piece folded against the
-// accepted step in every part (half of the drag followed, 8 steps of which
-// nothing was taken). The solve from where the pass found the neighbours
-// runs only where a side started the pass turned over or a surface folded:
-// the drag is followed whole.
-TEST(KorDMFuncMovePatchwork, ANeighbourLeftNearItsLevelsIsNotSolvedFromTheLastPassAlone) {
-  ClassFigures figures;
-  generated_drag(6136080, 0, 6, 2, 2, true, figures);
-  EXPECT_EQ(figures.folds, 0);
-  EXPECT_EQ(figures.within, figures.steps);
-  EXPECT_LE(figures.stalled, 1);
-  EXPECT_GT(figures.followed, 0.85 * figures.steps);
-  figures.print("generated star 6 control point next to middle, seed 6136080");
-}
-
-// A control point dragged 20 steps in the middle of a piece of a generated
-// 2 x 2 grid of fine pieces (16 x 16 poles, degree 3), the falloff continued
-// into the neighbours. A continued neighbour was placed from where the drag
-// found it on every part of a step, the passes' work up to the accepted step
-// left out: no part of 9 of the 20 steps held, even with the other
-// neighbours started from the accepted step, and less than half of the drag
-// was followed. Where no part holds, the continued neighbours now start from
-// the accepted step too.
-TEST(KorDMFuncMovePatchwork, AContinuedNeighbourIsStartedFromTheAcceptedStepWhereNoPartHolds) {
-  ClassFigures figures;
-  generated_drag(3789280, 2, 4, 2, 2, true, figures, 20, 16, 3);
-  EXPECT_EQ(figures.folds, 0);
-  EXPECT_EQ(figures.within, figures.steps);
-  EXPECT_GT(figures.followed, 0.65 * figures.steps);
-  figures.print("generated 2x2 fine control point next to middle, seed 3789280");
-}
-
-// A control point next to the inner point of a generated star of three
-// dragged 16 steps. The passes left both continued neighbours on finer nets
-// than the drag started them on, and those kept starting every part of a step
-// from where the drag found them: from the second step nothing held, even
-// with the other neighbours started from the accepted step (15 of the 16 steps
-// not taken in one build). A continued neighbour on a finer net now starts
-// near its accepted state (its key points moved by the difference of the two
-// surfaces there).
-TEST(KorDMFuncMovePatchwork, AContinuedNeighbourOnAFinerNetStartsNearTheAcceptedStep) {
-  ClassFigures figures;
-  generated_drag(7326070, 0, 3, 2, 1, true, figures);
-  EXPECT_EQ(figures.folds, 0);
-  EXPECT_EQ(figures.within, figures.steps);
-  EXPECT_GT(figures.followed, 0.75 * figures.steps);
-  figures.print("generated star 3 control point next to corner, seed 7326070");
-}
-
-// Drags next to the inner point of generated stars of four whose neighbour
-// of the picked piece has few control points across their shared side. The
-// rows that carry the falloff across that side up to curvature spanned the
-// whole neighbour: its weights went down to -5.6 (31070) or up to 2.4
-// (48040) where the pick moves by 1, turned it over at its far end before
-// the readjustment ran, and the step guard took nothing of most steps. The
-// neighbour is cut finer next to the side first now: the drags are followed
-// whole.
-TEST(KorDMFuncMovePatchwork, AFalloffCarriedIntoANeighbourOfFewRowsDoesNotStallTheDrag) {
-  struct Case {
-    std::uint64_t seed;
-    int pick_kind;
-  };
-  for (const Case& c : {Case{31070, 2}, Case{48040, 1}}) {
-    SCOPED_TRACE("seed " + std::to_string(c.seed));
-    ClassFigures figures;
-    generated_drag(c.seed, 0, 4, c.pick_kind, 1, true, figures);
-    EXPECT_EQ(figures.folds, 0);
-    EXPECT_EQ(figures.within, figures.steps);
-    EXPECT_EQ(figures.cut_back, 0);
-    figures.print(("generated star next to corner, seed " + std::to_string(c.seed)).c_str());
-  }
-}
-
-// A surface point dragged next to the middle piece's shared side of a
-// generated 3 x 3 grid, 15 steps. The readjustment keeps a seam of the
-// picked piece closed but slides one side along the other by about twenty
-// times the distance tolerance (the points at the same fraction of the two
-// sides lie that far apart, the closest points within a thousandth of it):
-// the step guard, reading the gap at the same fractions, cut five steps back
-// (one with nothing taken). The gap is that of the closest points now: the
-// drag is followed whole, every seam within the tolerances by the
-// generator's own measure.
-TEST(KorDMFuncMovePatchwork, ASeamTheReadjustmentSlidesAlongItselfIsNoGap) {
-  ClassFigures figures;
-  generated_drag(42330, 3, 3, 1, 0, true, figures);
-  EXPECT_EQ(figures.folds, 0);
-  EXPECT_EQ(figures.within, figures.steps);
-  EXPECT_EQ(figures.cut_back, 0);
-  figures.print("generated 3x3 surface point next to edge, seed 42330");
 }
 
 namespace {
