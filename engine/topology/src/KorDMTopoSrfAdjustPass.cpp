@@ -770,6 +770,18 @@ struct PassGuard {
     }
     return {off, largest};
   }
+  // The largest figure of the edges, each measured at `density` times its
+  // record's samples with a search of its peaks (infinite where an edge
+  // turned over).
+  double dense_largest(std::size_t density) const {
+    double largest = 0.0;
+    for (const GuardEdge& e : edges) {
+      const GuardFigures f = guard_measure(e, gap_tol, angle_tol, density, true);
+      if (f.turned) return std::numeric_limits<double>::infinity();
+      largest = std::max({largest, f.gap, f.angle, f.curvature});
+    }
+    return largest;
+  }
   // The score with the edges within more than half of their levels measured
   // again at `density` times the record's samples with a search of their
   // peaks (as the report and a drag's step guard measure them: read at the
@@ -921,7 +933,7 @@ bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, Pa
     double stiffness = 1.0;
   };
   // The one nearest the targets, the first split attempt that stays and the
-  // one on the nets as they are where it met every level.
+  // one on the nets as they are where it met every level (measured densely).
   Attempt best, accepted, as_they_are;
   bool any_folded = false;
   // (Without the safety net nothing tells whether the nets as they are serve.)
@@ -951,8 +963,13 @@ bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, Pa
     const bool fold = folded();
     any_folded = any_folded || fold;
     // The nets as they are: kept at once where every edge stays well within
-    // its levels.
-    if (attempt == 0 && !fold && now.off == 0 && now.largest <= kGuardDenseFrom) return true;
+    // its levels, measured densely with a search of its peaks. (At the usual
+    // samples alone, a narrow peak of the curvature difference between two
+    // drawn-in neighbours read under a tenth of what the dense measure found
+    // there, beyond the level: the pass kept that state, and a drag's step
+    // guard refused it in every part of a step.)
+    const double dense = attempt == 0 && !fold && now.off == 0 ? guard.dense_largest(kGuardDenseSamples) : now.largest;
+    if (attempt == 0 && !fold && now.off == 0 && dense <= kGuardDenseFrom) return true;
     if (!fold) {
       const auto take = [&](Attempt& a) {
         a.surfaces = keep_all();
@@ -961,7 +978,7 @@ bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, Pa
         a.stiffness = course.stiffness;
       };
       if (best.corners < 0 || guard_better(now, best.score)) take(best);
-      if (attempt == 0 && now.off == 0) take(as_they_are);
+      if (attempt == 0 && now.off == 0 && dense <= 1.0) take(as_they_are);
       // A split attempt that leaves no edge further off than before, or the
       // edges nearer their targets as a whole, ends the attempts.
       const bool kept_levels = now.off <= score.off && now.largest <= std::max(score.largest, 1.0) * kGuardFactor;
