@@ -697,6 +697,15 @@ const SeededDrag kSeededDrags[] = {
     // drag is followed whole, every seam within the tolerances by the
     // generator's own measure.
     {"ASeamTheReadjustmentSlidesAlongItselfIsNoGap", 42330, 3, 3, 1, 0, true, 0, 0, 3, 0, -1, 0.0, 0.0},
+    // A surface point dragged next to a corner of the middle piece of a generated
+    // 3 x 3 grid, 10 steps. The readjustment kept the nets of its first attempt
+    // wherever every seam read within half its levels at the usual samples,
+    // while a narrow peak of the curvature difference between those samples
+    // read beyond the level on a seam next to the picked piece: the step guard
+    // refused that state, six or seven of the ten steps were cut back, and about
+    // half of the drag was followed. The readjustment measures those seams
+    // densely, with a search of their peaks, before it keeps them so.
+    {"ASeamReadWithinBetweenItsSamplesOnlyIsNotKeptAsItIs", 2937340, 3, 5, 1, 1, true, 0, 0, 3, -1, -1, 0.65, 0.0},
 };
 
 }  // namespace
