@@ -697,6 +697,17 @@ const SeededDrag kSeededDrags[] = {
     // drag is followed whole, every seam within the tolerances by the
     // generator's own measure.
     {"ASeamTheReadjustmentSlidesAlongItselfIsNoGap", 42330, 3, 3, 1, 0, true, 0, 0, 3, 0, -1, 0.0, 0.0},
+    // A surface point dragged next to a corner of the picked piece of a
+    // generated 3 x 3 grid, 10 steps. Two neighbours along a seam away from the
+    // pick both hold breakpoints about a ten-thousandth of the side apart, and
+    // inside that short span their curvatures across the seam bent apart to
+    // twice the level. The pass read the seam at evenly spaced points and next
+    // to the breakpoints alone, found it within a third of its levels and kept
+    // that state; the step guard, which samples inside every knot span, refused
+    // it: in one build 6 of the 10 steps were cut back, 2 not taken at all, and
+    // half of the drag was followed. The pass measures short spans inside now
+    // and settles the seam there too: the drag is followed whole.
+    {"ACurvaturePeakInsideAShortKnotSpanIsSeenByThePass", 2937340, 3, 6, 1, 1, true, 0, 0, 3, -1, -1, 0.75, 0.0},
 };
 
 }  // namespace
