@@ -708,6 +708,14 @@ const SeededDrag kSeededDrags[] = {
     // half of the drag was followed. The pass measures short spans inside now
     // and settles the seam there too: the drag is followed whole.
     {"ACurvaturePeakInsideAShortKnotSpanIsSeenByThePass", 2937340, 3, 6, 1, 1, true, 0, 0, 3, -1, -1, 0.75, 0.0},
+    // A surface point dragged next to the inner point of a generated star of
+    // three, 14 steps. In one build, from the tenth step on, the passes left a
+    // seam of the picked piece open by one to two distance tolerances (and
+    // answered false), and the step guard let a seam the topology holds open
+    // by a small slack beyond its last accepted gap at every step: step by step
+    // it reached 1.6 times the tolerance. The slack ends at the tolerance now:
+    // every step stays within it.
+    {"ASeamIsNotOpenedBeyondTheToleranceASlackAtATime", 2955040, 0, 3, 1, 1, true, 0, 0, 3, -1, -1, 0.0, 0.0},
 };
 
 }  // namespace
