@@ -1040,7 +1040,12 @@ bool KorDMFuncMove::step_folds() {
     if (!sa || !sb) continue;
     double sum = 0.0, gap = 0.0, least = 1.0;
     g.measure(pair, *sa, *sb, sum, gap, &least);
-    const double allowed = std::max(pair.gap + pair.slack, pair.held ? kGuardGapShare * g.gap_tolerance : 0.0);
+    // (A held side grows by the slack only up to the tolerance: step by
+    // step the slack alone let a seam open to 1.6 times it.)
+    const double allowed =
+        pair.held
+            ? std::max({kGuardGapShare * g.gap_tolerance, std::min(pair.gap + pair.slack, g.gap_tolerance), pair.gap})
+            : pair.gap + pair.slack;
     if (least <= kGuardTurn || gap > allowed) return true;
   }
   return false;

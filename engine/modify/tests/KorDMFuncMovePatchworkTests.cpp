@@ -697,15 +697,28 @@ const SeededDrag kSeededDrags[] = {
     // drag is followed whole, every seam within the tolerances by the
     // generator's own measure.
     {"ASeamTheReadjustmentSlidesAlongItselfIsNoGap", 42330, 3, 3, 1, 0, true, 0, 0, 3, 0, -1, 0.0, 0.0},
-    // A surface point dragged next to a corner of the middle piece of a generated
-    // 3 x 3 grid, 10 steps. The readjustment kept the nets of its first attempt
-    // wherever every seam read within half its levels at the usual samples,
-    // while a narrow peak of the curvature difference between those samples
-    // read beyond the level on a seam next to the picked piece: the step guard
-    // refused that state, six or seven of the ten steps were cut back, and about
-    // half of the drag was followed. The readjustment measures those seams
-    // densely, with a search of their peaks, before it keeps them so.
-    {"ASeamReadWithinBetweenItsSamplesOnlyIsNotKeptAsItIs", 2937340, 3, 5, 1, 1, true, 0, 0, 3, -1, -1, 0.65, 0.0},
+    // A surface point dragged next to a corner of the middle piece of a
+    // generated 3 x 3 grid, 10 steps. Two neighbours along a seam both hold
+    // breakpoints about a ten-thousandth of the side apart, and inside that
+    // short span their curvatures across the seam bent apart to twice the
+    // level. The readjustment read its seams at evenly spaced points and next
+    // to the breakpoints alone, and kept the nets of its first attempt
+    // wherever every seam read within half its levels there; the step guard,
+    // which samples inside every knot span and searches the peaks between its
+    // samples, refused that state: six of the ten steps were cut back and
+    // about half of the drag was followed. The readjustment measures inside
+    // short spans now, and keeps its first attempt only where the seams read
+    // within by a dense measure with a search of their peaks.
+    {"ACurvaturePeakInsideAShortKnotSpanIsSeenByTheReadjustment", 2937340, 3, 6, 1, 1, true, 0, 0, 3, -1, -1, 0.75,
+     0.0},
+    // A surface point dragged next to the inner point of a generated star of
+    // three, 14 steps. In one build, from the tenth step on, the passes left a
+    // seam of the picked piece open by one to two distance tolerances (and
+    // answered false), and the step guard let a seam the topology holds open
+    // by a small slack beyond its last accepted gap at every step: step by step
+    // it reached 1.6 times the tolerance. The slack ends at the tolerance now:
+    // every step stays within it.
+    {"ASeamIsNotOpenedBeyondTheToleranceASlackAtATime", 2955040, 0, 3, 1, 1, true, 0, 0, 3, -1, -1, 0.0, 0.0},
 };
 
 }  // namespace

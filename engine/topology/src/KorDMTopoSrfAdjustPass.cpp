@@ -428,14 +428,38 @@ GuardFigures guard_measure(const GuardEdge& e, double gap_tol, double angle_tol,
     if (std::fabs(p1.k - k2) > difference) worst_t[2] = t;
     difference = std::max(difference, std::fabs(p1.k - k2));
   };
-  if (!from)
+  const auto side_breaks = [&](int k, std::vector<double>& ts) {
+    if (k == 0)
+      guard_side_breaks(*e.s1, side1, (side1 == 1 || side1 == 3) ? s1.u() : s1.v(),
+                        (side1 == 1 || side1 == 3) ? e1.u() : e1.v(), ts);
+    else
+      guard_side_breaks(*e.s2, side2, (side2 == 1 || side2 == 3) ? s2.u() : s2.v(),
+                        (side2 == 1 || side2 == 3) ? e2.u() : e2.v(), ts);
+  };
+  if (!from) {
     for (std::size_t m = 0; m < count; ++m) at(static_cast<double>(m) / static_cast<double>(count - 1), true, m);
+    // A span of either side shorter than the spacing of those points can
+    // hold a peak none of them sees (nor the breakpoints at its ends): two
+    // neighbours that both held breakpoints a ten-thousandth of the edge
+    // apart bent their curvatures across the edge apart inside that span to
+    // twice the level, while every point above read a few hundredths of it.
+    // Such spans are measured inside too, as the solve samples them.
+    const double spacing = 1.0 / static_cast<double>(count - 1);
+    for (int k = 0; k < 2; ++k) {
+      std::vector<double> ts = {0.0, 1.0};
+      side_breaks(k, ts);
+      std::sort(ts.begin(), ts.end());
+      for (std::size_t i = 0; i + 1 < ts.size(); ++i) {
+        const double width = ts[i + 1] - ts[i];
+        if (!(width > 0.0 && width < spacing)) continue;
+        for (const double share : {0.25, 0.5, 0.75}) at(ts[i] + share * width, false, 0);
+      }
+    }
+  }
   if (peaks) {
     std::vector<double> breaks;
-    guard_side_breaks(*e.s1, side1, (side1 == 1 || side1 == 3) ? s1.u() : s1.v(),
-                      (side1 == 1 || side1 == 3) ? e1.u() : e1.v(), breaks);
-    guard_side_breaks(*e.s2, side2, (side2 == 1 || side2 == 3) ? s2.u() : s2.v(),
-                      (side2 == 1 || side2 == 3) ? e2.u() : e2.v(), breaks);
+    side_breaks(0, breaks);
+    side_breaks(1, breaks);
     constexpr double kNear = 1e-7;
     for (const double t : breaks) {
       at(std::max(0.0, t - kNear), false, 0);
