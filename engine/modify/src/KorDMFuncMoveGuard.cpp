@@ -1406,14 +1406,23 @@ void KorDMFuncMove::guarded_adjust(bool references) {
     }
     return false;
   };
+  // Whether the readjustment answered false in every part it ran with the
+  // neighbours started from the accepted step.
+  const int passes_before = g.passes, passes_false_before = g.passes_false;
   if (held == 0.0 && topo && march_from_accepted_starts(held)) {
     accept_step(true);
     return;
   }
+  const bool passes_failed =
+      g.passes > passes_before && g.passes - passes_before == g.passes_false - passes_false_before;
   // A continued falloff that strained the passes and holds in no part of
   // the step gives way to the picked surface's own laws, and the step is
-  // tried again with them (whole, then in parts).
-  if (held == 0.0 && strained && !continued_neighbours_.empty()) {
+  // tried again with them (whole, then in parts). So does one whose
+  // residual the readjustment could close in no part tried from the
+  // accepted step (every such pass answered false): the passes' discrete
+  // choices reached the accepted state once and reach no state near it
+  // again, and every later step of the drag would be refused as this one.
+  if (held == 0.0 && (strained || passes_failed) && !continued_neighbours_.empty()) {
     restore_accepted();
     drop_continued_falloff(references);
     g.parts_path_free = false;

@@ -719,6 +719,16 @@ const SeededDrag kSeededDrags[] = {
     // it reached 1.6 times the tolerance. The slack ends at the tolerance now:
     // every step stays within it.
     {"ASeamIsNotOpenedBeyondTheToleranceASlackAtATime", 2955040, 0, 3, 1, 1, true, 0, 0, 3, -1, -1, 0.0, 0.0},
+    // A surface point dragged next to the inner point of a generated star of
+    // three, the falloff continued into both neighbours. From the seventh step
+    // the passes answered false for every part of every step, down to a
+    // sixty-fourth, with the neighbours started from their accepted states as
+    // well (they had reached the accepted state once and reached none near it
+    // again), and the rest of the drag (6 of its 12 steps) was not taken at
+    // all. Where no part of a step holds under the continued falloff
+    // and the passes from the accepted states close none, the falloff gives way
+    // to the picked piece's own laws, and the drag goes on.
+    {"AContinuedFalloffThePassesCannotCloseGivesWay", 27040, 0, 3, 1, 1, true, 0, 0, 3, -1, 2, 0.35, 0.0},
 };
 
 }  // namespace
