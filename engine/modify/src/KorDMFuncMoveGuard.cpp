@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <numbers>
@@ -252,19 +253,51 @@ void guard_dense_take(const double* su, const double* sv, GuardDenseNormal& out)
   if (!(cross > kGuardCollapse * kGuardCollapse * size) || !std::isfinite(size)) return;
   out = {cx, cy, cz, cross, size};
 }
+// The grid bases of the dense check for one pair of bases and parameters,
+// kept while both stay (every part of a step checks the same surfaces at the
+// same parameters), and the storage of the grid's derivatives.
+struct GuardDenseGrid {
+  bool made = false;
+  int degree_u = 0, degree_v = 0;
+  std::vector<double> knots_u, knots_v, us, vs;
+  KorSbGridBasis u, v;
+  std::vector<double> derivatives;
+
+  static bool same_knots(const KorSbQrtBSpline& b, int degree, const std::vector<double>& knots) {
+    return b.degree() == degree && b.n_knots() == knots.size() &&
+           std::memcmp(b.knots(), knots.data(), knots.size() * sizeof(double)) == 0;
+  }
+  // The grid bases of `net` at us x vs, made unless they are there already.
+  bool at(const KorCgControlPointSurface& net, const std::vector<double>& at_u, const std::vector<double>& at_v) {
+    const KorSbQrtBSpline &bu = net.basis_u(), &bv = net.basis_v();
+    if (made && us == at_u && vs == at_v && same_knots(bu, degree_u, knots_u) && same_knots(bv, degree_v, knots_v))
+      return true;
+    made = u.init(bu, at_u.data(), at_u.size(), 1).ok() && v.init(bv, at_v.data(), at_v.size(), 1).ok();
+    if (!made) return false;
+    degree_u = bu.degree();
+    degree_v = bv.degree();
+    knots_u.assign(bu.knots(), bu.knots() + bu.n_knots());
+    knots_v.assign(bv.knots(), bv.knots() + bv.n_knots());
+    us = at_u;
+    vs = at_v;
+    return true;
+  }
+};
+
 void guard_dense_normals(const KorCgSurface& s, const std::vector<double>& us, const std::vector<double>& vs,
-                         std::vector<GuardDenseNormal>& out) {
+                         std::vector<GuardDenseNormal>& out, GuardDenseGrid* kept_grid = nullptr) {
   const std::size_t count = us.size() * vs.size();
-  out.assign(count, GuardDenseNormal{0.0, 0.0, 0.0, 0.0, 0.0});
+  // (Every point is written below, by the grid or point by point.)
+  out.resize(count);
   if (const auto* net = dynamic_cast<const KorCgControlPointSurface*>(&s); net && net->is_valid()) {
-    KorSbGridBasis grid_u, grid_v;
-    std::vector<double> scratch(9 * count);
-    double* p = scratch.data();
-    double* du = p + 3 * count;
+    GuardDenseGrid local;
+    GuardDenseGrid& grid = kept_grid ? *kept_grid : local;
+    grid.derivatives.resize(6 * count);
+    double* du = grid.derivatives.data();
     double* dv = du + 3 * count;
-    if (grid_u.init(net->basis_u(), us.data(), us.size(), 1).ok() &&
-        grid_v.init(net->basis_v(), vs.data(), vs.size(), 1).ok() &&
-        net->evaluate_grid(grid_u, grid_v, p, du, dv).ok()) {
+    // (The points themselves are not needed: the derivatives come out the
+    // same without them.)
+    if (grid.at(*net, us, vs) && net->evaluate_grid(grid.u, grid.v, nullptr, du, dv).ok()) {
       for (std::size_t k = 0; k < count; ++k) guard_dense_take(du + 3 * k, dv + 3 * k, out[k]);
       return;
     }
@@ -288,6 +321,11 @@ struct GuardDenseBefore {
   std::vector<GuardDenseNormal> normals;
   // Whether each point lies inside the trimmed face (empty for a surface).
   std::vector<char> shown;
+  // The grid bases of the surfaces checked against it, and the storage of
+  // their normals and areas.
+  GuardDenseGrid grid;
+  std::vector<GuardDenseNormal> now;
+  std::vector<double> area;
 };
 
 // A point of the dense check: whether the step folds s there against
@@ -425,8 +463,8 @@ bool guard_dense_folds(const KorCgSurface& s, const KorCgSurface& before, bool o
   const KorUVPar lo = s.uv_min(), hi = s.uv_max();
   const std::vector<double> us = guard_dense_params(net ? &net->basis_u() : nullptr, lo.u(), hi.u());
   const std::vector<double> vs = guard_dense_params(net ? &net->basis_v() : nullptr, lo.v(), hi.v());
-  std::vector<GuardDenseNormal> now;
-  guard_dense_normals(s, us, vs, now);
+  std::vector<GuardDenseNormal>& now = kept.now;
+  guard_dense_normals(s, us, vs, now, &kept.grid);
   if (!kept.known || kept.us != us || kept.vs != vs) {
     guard_dense_normals(before, us, vs, kept.normals);
     kept.us = us;
@@ -441,7 +479,8 @@ bool guard_dense_folds(const KorCgSurface& s, const KorCgSurface& before, bool o
     }
   }
   const std::vector<GuardDenseNormal>& was = kept.normals;
-  std::vector<double> area(now.size());
+  std::vector<double>& area = kept.area;
+  area.resize(now.size());
   for (std::size_t k = 0; k < now.size(); ++k) {
     if (!kept.shown.empty() && !kept.shown[k]) {
       area[k] = kGuardNoArea;

@@ -1,7 +1,9 @@
 // The surface step of adjust: the pass over the surface edges with its
 // safety net, which holds back a pass that leaves a shared edge worse than
 // it found it or folds a surface.
+#include <cstring>
 #include <functional>
+#include <unordered_map>
 
 #include "KorDMGeometry.h"
 #include "KorDMTopoDiffGeom.h"
@@ -118,8 +120,19 @@ struct GuardEdge {
   Kor3dVector normal;
   GuardFigures before;
   // The sides' bases at the parameters of the measure (side 1's points and
-  // side 2's first guesses): a cache of guard_measure's.
-  mutable GuardAlongBasis along[2];
+  // side 2's first guesses), at the usual samples and densely: a cache of
+  // guard_measure's.
+  mutable GuardAlongBasis along[2][2];
+  // The figures last measured at the usual samples and densely with a
+  // search of the peaks, with the state they were measured in (see
+  // guard_edge_state): the pass measures the same surfaces again after
+  // every attempt it gives back.
+  struct Kept {
+    bool made = false;
+    std::vector<double> state;
+    GuardFigures figures;
+  };
+  mutable Kept kept[2];
 };
 
 // The grid bases of a net's normals on one grid (`grid` steps over [lo,
@@ -234,42 +247,80 @@ class GuardSideJets {
   // The basis along the side where the jets are summed from the rows
   // (null where the surface is evaluated itself).
   const KorSbQrtBSpline* along_basis() const { return ready_ ? along_ : nullptr; }
-  // The jet at uv; where the along parameter is the `i`-th of `at` (made
-  // for this side's basis), the basis there is taken from it.
-  void jet(const KorUVPar& uv, KorCgSurfaceJet& j, const GuardAlongBasis* at = nullptr, std::size_t i = 0) const {
+  // A jet summed in two parts: the position and the derivatives along the
+  // side first (all a search along the side needs), the others where the
+  // jet is wanted whole (`whole`: the surface was evaluated itself, `jet`
+  // holds it).
+  struct Part {
+    bool whole = false;
+    KorCgSurfaceJet jet;
+    std::size_t first = 0;
+    double d[3 * (KORSB_MAX_DEGREE + 1)] = {};
+    // s[a][b]: a derivatives along, b across.
+    Kor3dVector s[3][3];
+    Kor3dPoint position() const { return whole ? jet.position() : Kor3dPoint() + s[0][0]; }
+  };
+  // The position and the derivatives along the side at uv; where the along
+  // parameter is the `i`-th of `at` (made for this side's basis), the basis
+  // there is taken from it.
+  void along(const KorUVPar& uv, Part& part, const GuardAlongBasis* at = nullptr, std::size_t i = 0) const {
     const double t = along_u_ ? uv.u() : uv.v();
     if (!ready_ || (along_u_ ? uv.v() : uv.u()) != cross_ ||
         !(t >= along_->start_param() && t <= along_->end_param())) {
-      surface_.evaluate_jet(uv, j, 2);
+      surface_.evaluate_jet(uv, part.jet, 2);
+      part.whole = true;
       return;
     }
+    part.whole = false;
     const int p = along_->degree();
     const std::size_t w = static_cast<std::size_t>(p) + 1;
-    std::size_t first = 0;
-    double d[3 * (KORSB_MAX_DEGREE + 1)] = {};
+    std::fill(part.d, part.d + 3 * (KORSB_MAX_DEGREE + 1), 0.0);
     if (at && i < at->params.size() && at->params[i] == t) {
-      first = at->grid.index(i)[0];
-      std::copy(at->grid.values(i, 0), at->grid.values(i, 0) + 3 * w, d);
+      part.first = at->grid.index(i)[0];
+      std::copy(at->grid.values(i, 0), at->grid.values(i, 0) + 3 * w, part.d);
     } else {
       const std::size_t span = korsb_find_span(along_->knots(), along_->n_coeff(), p, t, KorEvalFromRight);
-      korsb_ders_basis_funs(along_->knots(), span, p, t, 2, d);
-      first = span - static_cast<std::size_t>(p);
+      korsb_ders_basis_funs(along_->knots(), span, p, t, 2, part.d);
+      part.first = span - static_cast<std::size_t>(p);
     }
-    // s[a][b]: a derivatives along, b across.
-    Kor3dVector s[3][3];
-    for (int a = 0; a < 3; ++a)
-      for (int b = 0; a + b < 3; ++b)
-        for (int k = 0; k <= p; ++k)
-          s[a][b] = s[a][b] + rows_[b][first + static_cast<std::size_t>(k)] * d[a * (p + 1) + k];
+    for (int a = 0; a < 3; ++a) sum(part, a, 0);
+  }
+  // The derivatives along the side of a part (a derivatives along).
+  Kor3dVector along_derivative(const Part& part, int a) const {
+    if (!part.whole) return part.s[a][0];
+    if (a == 1) return along_u_ ? part.jet.du() : part.jet.dv();
+    return along_u_ ? part.jet.duu() : part.jet.dvv();
+  }
+  // The whole jet of a part.
+  void whole(Part& part, KorCgSurfaceJet& j) const {
+    if (part.whole) {
+      j = part.jet;
+      return;
+    }
+    for (int a = 0; a < 2; ++a)
+      for (int b = 1; a + b < 3; ++b) sum(part, a, b);
     j = KorCgSurfaceJet();
-    j.set_position(Kor3dPoint() + s[0][0]);
+    j.set_position(Kor3dPoint() + part.s[0][0]);
     for (int a = 0; a < 3; ++a)
       for (int b = 0; a + b < 3; ++b)
-        if (a + b > 0) j.set_partial(along_u_ ? a : b, along_u_ ? b : a, s[a][b]);
+        if (a + b > 0) j.set_partial(along_u_ ? a : b, along_u_ ? b : a, part.s[a][b]);
     j.set_order(2);
+  }
+  // The jet at uv (see along).
+  void jet(const KorUVPar& uv, KorCgSurfaceJet& j, const GuardAlongBasis* at = nullptr, std::size_t i = 0) const {
+    Part part;
+    along(uv, part, at, i);
+    whole(part, j);
   }
 
  private:
+  void sum(Part& part, int a, int b) const {
+    const int p = along_->degree();
+    Kor3dVector s;
+    for (int k = 0; k <= p; ++k) s = s + rows_[b][part.first + static_cast<std::size_t>(k)] * part.d[a * (p + 1) + k];
+    part.s[a][b] = s;
+  }
+
   const KorCgSurface& surface_;
   double cross_ = 0.0;
   bool along_u_ = true, ready_ = false;
@@ -288,15 +339,19 @@ void guard_closest_on_side(const GuardSideJets& s, KorDM::SrfEdgeInfo side, cons
   const double a = along_u ? std::min(lo.u(), hi.u()) : std::min(lo.v(), hi.v());
   const double b = along_u ? std::max(lo.u(), hi.u()) : std::max(lo.v(), hi.v());
   double t = along_u ? uv.u() : uv.v();
+  GuardSideJets::Part part;
   for (int step = 0; step < 4; ++step) {
-    s.jet(uv, j, at, i);
-    const Kor3dVector d = j.position() - p;
-    const Kor3dVector dt = along_u ? j.du() : j.dv();
-    const Kor3dVector dtt = along_u ? j.duu() : j.dvv();
+    // (The derivatives across the side only where the search ends.)
+    s.along(uv, part, at, i);
+    const Kor3dVector d = part.position() - p;
+    const Kor3dVector dt = s.along_derivative(part, 1);
+    const Kor3dVector dtt = s.along_derivative(part, 2);
     const double g = d % dt, h = dt % dt + d % dtt;
-    if (!(h > 0.0)) return;
+    if (!(h > 0.0) || std::fabs(std::clamp(t - g / h, a, b) - t) <= 1e-12 * (b - a)) {
+      s.whole(part, j);
+      return;
+    }
     const double next = std::clamp(t - g / h, a, b);
-    if (std::fabs(next - t) <= 1e-12 * (b - a)) return;
     t = next;
     uv = along_u ? KorUVPar(t, uv.v()) : KorUVPar(uv.u(), t);
   }
@@ -391,7 +446,7 @@ GuardFigures guard_measure(const GuardEdge& e, double gap_tol, double angle_tol,
       const KorUVPar uv = k == 0 ? uv_at(s1, e1, m) : uv_at(s2, e2, m);
       ts[m] = (side == 1 || side == 3) ? uv.u() : uv.v();
     }
-    along[k] = e.along[k].at(*jets.along_basis(), ts);
+    along[k] = e.along[density == 2 ? 0 : 1][k].at(*jets.along_basis(), ts);
   }
   // The figures at share t of the edge (the m-th of the evenly spaced
   // points where `cached`, their bases taken from `along`), and the share of
@@ -428,14 +483,12 @@ GuardFigures guard_measure(const GuardEdge& e, double gap_tol, double angle_tol,
     if (std::fabs(p1.k - k2) > difference) worst_t[2] = t;
     difference = std::max(difference, std::fabs(p1.k - k2));
   };
-  const auto side_breaks = [&](int k, std::vector<double>& ts) {
-    if (k == 0)
-      guard_side_breaks(*e.s1, side1, (side1 == 1 || side1 == 3) ? s1.u() : s1.v(),
-                        (side1 == 1 || side1 == 3) ? e1.u() : e1.v(), ts);
-    else
-      guard_side_breaks(*e.s2, side2, (side2 == 1 || side2 == 3) ? s2.u() : s2.v(),
-                        (side2 == 1 || side2 == 3) ? e2.u() : e2.v(), ts);
-  };
+  // Each side's breakpoints along the edge, gathered once.
+  std::vector<double> breaks[2];
+  guard_side_breaks(*e.s1, side1, (side1 == 1 || side1 == 3) ? s1.u() : s1.v(),
+                    (side1 == 1 || side1 == 3) ? e1.u() : e1.v(), breaks[0]);
+  guard_side_breaks(*e.s2, side2, (side2 == 1 || side2 == 3) ? s2.u() : s2.v(),
+                    (side2 == 1 || side2 == 3) ? e2.u() : e2.v(), breaks[1]);
   if (!from) {
     for (std::size_t m = 0; m < count; ++m) at(static_cast<double>(m) / static_cast<double>(count - 1), true, m);
     // A span of either side shorter than the spacing of those points can
@@ -447,7 +500,7 @@ GuardFigures guard_measure(const GuardEdge& e, double gap_tol, double angle_tol,
     const double spacing = 1.0 / static_cast<double>(count - 1);
     for (int k = 0; k < 2; ++k) {
       std::vector<double> ts = {0.0, 1.0};
-      side_breaks(k, ts);
+      ts.insert(ts.end(), breaks[k].begin(), breaks[k].end());
       std::sort(ts.begin(), ts.end());
       for (std::size_t i = 0; i + 1 < ts.size(); ++i) {
         const double width = ts[i + 1] - ts[i];
@@ -457,14 +510,16 @@ GuardFigures guard_measure(const GuardEdge& e, double gap_tol, double angle_tol,
     }
   }
   if (peaks) {
-    std::vector<double> breaks;
-    side_breaks(0, breaks);
-    side_breaks(1, breaks);
-    constexpr double kNear = 1e-7;
-    for (const double t : breaks) {
+    // Both sides' breakpoints in turn (a breakpoint of side 2 where side 1's
+    // last lies taken once).
+    const auto near = [&](double t) {
+      constexpr double kNear = 1e-7;
       at(std::max(0.0, t - kNear), false, 0);
       at(std::min(1.0, t + kNear), false, 0);
-    }
+    };
+    for (const double t : breaks[0]) near(t);
+    for (std::size_t i = 0; i < breaks[1].size(); ++i)
+      if (i > 0 || breaks[0].empty() || breaks[0].back() != breaks[1][0]) near(breaks[1][i]);
     const double step = 1.0 / static_cast<double>(count - 1);
     constexpr int kPeakPoints = 16;
     for (const double centre : {worst_t[0], worst_t[1], worst_t[2]})
@@ -491,6 +546,66 @@ GuardFigures guard_measure(const GuardEdge& e, double gap_tol, double angle_tol,
   }
   if (c.cur_info < 2) f.curvature = 0.0;
   return f;
+}
+
+// What an edge's figures depend on: both sides' nets (kind, bases, ranges,
+// coefficients) and the record's samples and levels, bit for bit. False
+// where a side is no spline surface of its own kind or a sample is missing
+// (its figures are then not kept).
+bool guard_edge_state(const GuardEdge& e, std::vector<double>& state) {
+  state.clear();
+  if (e.plane) return false;
+  for (const KorCgSurface* s : {e.s1, e.s2}) {
+    if (!s || typeid(*s) != typeid(KorCgSplineSurface)) return false;
+    const auto& net = static_cast<const KorCgSplineSurface&>(*s);
+    if (!net.is_valid()) return false;
+    const KorUVPar lo = net.uv_min(), hi = net.uv_max();
+    state.insert(state.end(), {net.is_rational() ? 1.0 : 0.0, lo.u(), lo.v(), hi.u(), hi.v()});
+    for (const KorSbQrtBSpline* b : {&net.basis_u(), &net.basis_v()}) {
+      state.push_back(static_cast<double>(b->degree()));
+      state.push_back(static_cast<double>(b->n_knots()));
+      state.insert(state.end(), b->knots(), b->knots() + b->n_knots());
+    }
+    const KorSbQrt2Spline& spline = net.spl2_map();
+    const std::size_t size = spline.n_coeff() * static_cast<std::size_t>(spline.dim());
+    state.push_back(static_cast<double>(size));
+    state.insert(state.end(), spline.coeff_data(), spline.coeff_data() + size);
+  }
+  const KorDMSrfCont& r = *e.record;
+  const KorDMContInfo& c = r.cont_info;
+  state.insert(state.end(), {static_cast<double>(r.srf_edge_info1), static_cast<double>(r.srf_edge_info2),
+                             static_cast<double>(c.pos_info), static_cast<double>(c.tan_info),
+                             static_cast<double>(c.cur_info), static_cast<double>(r.data.samples.size())});
+  for (std::size_t k = 0; k < r.data.samples.size(); ++k) {
+    const KorDMSrfContSingleData* d = r.data.samples[k];
+    if (!d || !d->par1 || !d->par2) return false;
+    const KorUVPar a = d->par1->get_uv(), b = d->par2->get_uv();
+    state.insert(state.end(), {a.u(), a.v(), b.u(), b.v(), d->sin_angle, d->cos_angle});
+  }
+  return true;
+}
+
+// guard_measure at the usual samples (`dense` false) or densely with a
+// search of the peaks, given again without measuring where the edge is in
+// the state it was last so measured in.
+GuardFigures guard_measure_kept(const GuardEdge& e, double gap_tol, double angle_tol, bool dense) {
+  const auto measure = [&] {
+    return dense ? guard_measure(e, gap_tol, angle_tol, kGuardDenseSamples, true)
+                 : guard_measure(e, gap_tol, angle_tol);
+  };
+  GuardEdge::Kept& kept = e.kept[dense ? 1 : 0];
+  std::vector<double> state;
+  if (!guard_edge_state(e, state)) {
+    kept.made = false;
+    return measure();
+  }
+  if (kept.made && kept.state.size() == state.size() &&
+      std::memcmp(kept.state.data(), state.data(), state.size() * sizeof(double)) == 0)
+    return kept.figures;
+  kept.figures = measure();
+  kept.state.swap(state);
+  kept.made = true;
+  return kept.figures;
 }
 
 // The levels build on one another: an edge that was open before the pass is
@@ -628,7 +743,31 @@ bool guard_better(const GuardScore& a, const GuardScore& b) {
   return std::make_pair(a.off, a.largest) < std::make_pair(b.off, b.largest);
 }
 
+// The sides' bases at the parameters of the measure, kept per edge record
+// from one pass to the next on this thread (a drag passes over the same
+// edges at every step, and their sides' bases mostly stay): each pass takes
+// them over where it starts and hands them back where it ends (they are
+// made again wherever a side's basis or the parameters changed).
+using GuardAlongStore = std::unordered_map<const KorDMSrfCont*, std::array<GuardAlongBasis, 4>>;
+GuardAlongStore& guard_along_store() {
+  thread_local GuardAlongStore store;
+  return store;
+}
+constexpr std::size_t kGuardAlongKept = 256;
+
 struct PassGuard {
+  PassGuard() = default;
+  PassGuard(const PassGuard&) = delete;
+  PassGuard& operator=(const PassGuard&) = delete;
+  ~PassGuard() {
+    GuardAlongStore& store = guard_along_store();
+    if (store.size() + edges.size() > kGuardAlongKept) store.clear();
+    for (GuardEdge& e : edges) {
+      if (e.plane) continue;
+      std::array<GuardAlongBasis, 4>& kept = store[e.record];
+      for (int k = 0; k < 4; ++k) std::swap(kept[static_cast<std::size_t>(k)], e.along[k / 2][k % 2]);
+    }
+  }
   std::vector<GuardEdge> edges;
   std::vector<GuardSurface> surfaces;
   double gap_tol = 1e-6, angle_tol = 1e-3;
@@ -702,8 +841,15 @@ struct PassGuard {
       if (!e.s1 || !e.s2 || r->srf_edge_info1 < 1 || r->srf_edge_info1 > 4 || r->srf_edge_info2 < 1 ||
           r->srf_edge_info2 > 4)
         continue;
-      e.before = guard_measure(e, gap_tol, angle_tol);
       edges.push_back(e);
+      // (With the sides' bases the last pass over the edge left.)
+      GuardAlongStore& store = guard_along_store();
+      if (const auto it = store.find(r); it != store.end()) {
+        for (int k = 0; k < 4; ++k)
+          std::swap(it->second[static_cast<std::size_t>(k)], edges.back().along[k / 2][k % 2]);
+        store.erase(it);
+      }
+      edges.back().before = guard_measure_kept(edges.back(), gap_tol, angle_tol, false);
     }
     // A side between a changed surface and a drawn-in neighbour whose normals
     // start the pass more than a right angle off (the change turned its
@@ -731,7 +877,7 @@ struct PassGuard {
     };
     for (std::size_t k = 0; k < edges.size(); ++k) {
       const GuardEdge& e = edges[k];
-      const GuardFigures after = measured ? figures[k] : guard_measure(e, gap_tol, angle_tol);
+      const GuardFigures after = measured ? figures[k] : guard_measure_kept(e, gap_tol, angle_tol, false);
       worst.gap = std::max(worst.gap, after.gap);
       worst.angle = std::max(worst.angle, after.angle);
       worst.curvature = std::max(worst.curvature, after.curvature);
@@ -752,7 +898,7 @@ struct PassGuard {
     GuardScore now;
     figures.clear();
     for (const GuardEdge& e : edges) {
-      const GuardFigures f = guard_measure(e, gap_tol, angle_tol);
+      const GuardFigures f = guard_measure_kept(e, gap_tol, angle_tol, false);
       figures.push_back(f);
       const double m = std::max({f.gap, f.angle, f.curvature});
       if (m > 1.0 || f.turned) ++now.off;
@@ -774,10 +920,10 @@ struct PassGuard {
   // The edges measured above `above` of a level and the largest figure, every
   // edge within its levels at the usual samples measured again with a search
   // of its peaks (at its breakpoints and next to its largest samples), those
-  // within more than half of their levels at `density` times the record's
-  // samples (a narrow peak of the angle or curvature difference next to a
-  // breakpoint can lie between the usual ones, far above them).
-  std::pair<int, double> dense_off(std::size_t density, double above = 1.0) {
+  // within more than half of their levels at kGuardDenseSamples times the
+  // record's samples (a narrow peak of the angle or curvature difference next
+  // to a breakpoint can lie between the usual ones, far above them).
+  std::pair<int, double> dense_off(double above = 1.0) {
     (void)score();
     int off = 0;
     double largest = 0.0;
@@ -785,7 +931,7 @@ struct PassGuard {
       GuardFigures f = figures[k];
       const double m = std::max({f.gap, f.angle, f.curvature});
       if (m > kGuardDenseFrom && m <= 1.0 && !f.turned)
-        f = guard_measure(edges[k], gap_tol, angle_tol, density, true);
+        f = guard_measure_kept(edges[k], gap_tol, angle_tol, true);
       else if (m <= 1.0 && !f.turned)
         f = guard_measure(edges[k], gap_tol, angle_tol, 2, true, &figures[k]);
       const double dense = std::max({f.gap, f.angle, f.curvature});
@@ -794,28 +940,39 @@ struct PassGuard {
     }
     return {off, largest};
   }
-  // The largest figure of the edges, each measured at `density` times its
-  // record's samples with a search of its peaks (infinite where an edge
-  // turned over).
-  double dense_largest(std::size_t density) const {
+  // The largest figure of the edges, each measured densely with a search of
+  // its peaks (infinite where an edge turned over), or a figure above
+  // `enough` where one is: the edges are measured largest at the usual
+  // samples first, and the first above `enough` ends the measure.
+  double dense_largest(double enough) {
+    std::vector<std::size_t> order(edges.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    if (measured && figures.size() == edges.size()) {
+      const auto largest_of = [&](std::size_t k) {
+        const GuardFigures& f = figures[k];
+        return f.turned ? std::numeric_limits<double>::infinity() : std::max({f.gap, f.angle, f.curvature});
+      };
+      std::stable_sort(order.begin(), order.end(),
+                       [&](std::size_t a, std::size_t b) { return largest_of(a) > largest_of(b); });
+    }
     double largest = 0.0;
-    for (const GuardEdge& e : edges) {
-      const GuardFigures f = guard_measure(e, gap_tol, angle_tol, density, true);
+    for (const std::size_t k : order) {
+      const GuardFigures f = guard_measure_kept(edges[k], gap_tol, angle_tol, true);
       if (f.turned) return std::numeric_limits<double>::infinity();
       largest = std::max({largest, f.gap, f.angle, f.curvature});
+      if (largest > enough) return largest;
     }
     return largest;
   }
   // The score with the edges within more than half of their levels measured
-  // again at `density` times the record's samples with a search of their
+  // again at kGuardDenseSamples times the record's samples with a search of their
   // peaks (as the report and a drag's step guard measure them: read at the
   // even points alone, a narrow peak of the curvature difference left an
   // edge at 0.83 of its level that both read at 0.95, and the finer nets
   // were not made along it), and the records of the edges so measured above
   // `above` of their levels (those on symmetry planes aside), which count as
   // off.
-  GuardScore dense_score(std::size_t density, std::vector<const KorDMSrfCont*>* off_records = nullptr,
-                         double above = 1.0) {
+  GuardScore dense_score(std::vector<const KorDMSrfCont*>* off_records = nullptr, double above = 1.0) {
     GuardScore now = score();
     now.off = 0;
     now.largest = 0.0;
@@ -823,7 +980,7 @@ struct PassGuard {
     for (std::size_t k = 0; k < edges.size(); ++k) {
       GuardFigures f = figures[k];
       const double m = std::max({f.gap, f.angle, f.curvature});
-      if (m > kGuardDenseFrom && m <= 1.0 && !f.turned) f = guard_measure(edges[k], gap_tol, angle_tol, density, true);
+      if (m > kGuardDenseFrom && m <= 1.0 && !f.turned) f = guard_measure_kept(edges[k], gap_tol, angle_tol, true);
       const double dense = std::max({f.gap, f.angle, f.curvature});
       const bool off = dense > above || f.turned;
       if (off) ++now.off;
@@ -992,7 +1149,7 @@ bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, Pa
     // drawn-in neighbours read under a tenth of what the dense measure found
     // there, beyond the level: the pass kept that state, and a drag's step
     // guard refused it in every part of a step.)
-    const double dense = attempt == 0 && !fold && now.off == 0 ? guard.dense_largest(kGuardDenseSamples) : now.largest;
+    const double dense = attempt == 0 && !fold && now.off == 0 ? guard.dense_largest(1.0) : now.largest;
     if (attempt == 0 && !fold && now.off == 0 && dense <= kGuardDenseFrom) return true;
     if (!fold) {
       const auto take = [&](Attempt& a) {
@@ -1026,7 +1183,7 @@ bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, Pa
   // an edge near its levels): finer nets along them, from this result, as
   // long as that brings the edges closer.
   std::vector<const KorDMSrfCont*> off_records;
-  GuardScore reached = guard.dense_score(kGuardDenseSamples, &off_records, kGuardReportFrom);
+  GuardScore reached = guard.dense_score(&off_records, kGuardReportFrom);
   for (int round = 0; round < kFinerRounds && reached.off > 0; ++round) {
     const SrfPassKept settled = keep_all();
     kor_topo_detail::SrfNetworkCourse finer;
@@ -1037,7 +1194,7 @@ bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, Pa
     (void)kor_topo_detail::srf_network_close(mesh, info, kNetworkRounds, nullptr, again, finer);
     guard.measured = false;
     std::vector<const KorDMSrfCont*> still_off;
-    const GuardScore refined = guard.dense_score(kGuardDenseSamples, &still_off, kGuardReportFrom);
+    const GuardScore refined = guard.dense_score(&still_off, kGuardReportFrom);
     if (folded() || !guard_better(refined, reached)) {
       restore(settled);
       break;
@@ -1391,7 +1548,7 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
       // No edge worse than before, but where an edge stays off its levels (or
       // so near them that another measure can find it beyond) the shortfall
       // is reported, never silent: every edge measured again for its peaks.
-      const std::pair<int, double> now = guard.dense_off(kGuardDenseSamples, kGuardReportFrom);
+      const std::pair<int, double> now = guard.dense_off(kGuardReportFrom);
       if (now.first > 0) {
         qrt_soft_assertion(kSrfConnectSource, kAtPassLevelsShort);
         char text[256];
