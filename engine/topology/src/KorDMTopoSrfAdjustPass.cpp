@@ -247,80 +247,42 @@ class GuardSideJets {
   // The basis along the side where the jets are summed from the rows
   // (null where the surface is evaluated itself).
   const KorSbQrtBSpline* along_basis() const { return ready_ ? along_ : nullptr; }
-  // A jet summed in two parts: the position and the derivatives along the
-  // side first (all a search along the side needs), the others where the
-  // jet is wanted whole (`whole`: the surface was evaluated itself, `jet`
-  // holds it).
-  struct Part {
-    bool whole = false;
-    KorCgSurfaceJet jet;
-    std::size_t first = 0;
-    double d[3 * (KORSB_MAX_DEGREE + 1)] = {};
-    // s[a][b]: a derivatives along, b across.
-    Kor3dVector s[3][3];
-    Kor3dPoint position() const { return whole ? jet.position() : Kor3dPoint() + s[0][0]; }
-  };
-  // The position and the derivatives along the side at uv; where the along
-  // parameter is the `i`-th of `at` (made for this side's basis), the basis
-  // there is taken from it.
-  void along(const KorUVPar& uv, Part& part, const GuardAlongBasis* at = nullptr, std::size_t i = 0) const {
+  // The jet at uv; where the along parameter is the `i`-th of `at` (made
+  // for this side's basis), the basis there is taken from it.
+  void jet(const KorUVPar& uv, KorCgSurfaceJet& j, const GuardAlongBasis* at = nullptr, std::size_t i = 0) const {
     const double t = along_u_ ? uv.u() : uv.v();
     if (!ready_ || (along_u_ ? uv.v() : uv.u()) != cross_ ||
         !(t >= along_->start_param() && t <= along_->end_param())) {
-      surface_.evaluate_jet(uv, part.jet, 2);
-      part.whole = true;
+      surface_.evaluate_jet(uv, j, 2);
       return;
     }
-    part.whole = false;
     const int p = along_->degree();
     const std::size_t w = static_cast<std::size_t>(p) + 1;
-    std::fill(part.d, part.d + 3 * (KORSB_MAX_DEGREE + 1), 0.0);
+    std::size_t first = 0;
+    double d[3 * (KORSB_MAX_DEGREE + 1)] = {};
     if (at && i < at->params.size() && at->params[i] == t) {
-      part.first = at->grid.index(i)[0];
-      std::copy(at->grid.values(i, 0), at->grid.values(i, 0) + 3 * w, part.d);
+      first = at->grid.index(i)[0];
+      std::copy(at->grid.values(i, 0), at->grid.values(i, 0) + 3 * w, d);
     } else {
       const std::size_t span = korsb_find_span(along_->knots(), along_->n_coeff(), p, t, KorEvalFromRight);
-      korsb_ders_basis_funs(along_->knots(), span, p, t, 2, part.d);
-      part.first = span - static_cast<std::size_t>(p);
+      korsb_ders_basis_funs(along_->knots(), span, p, t, 2, d);
+      first = span - static_cast<std::size_t>(p);
     }
-    for (int a = 0; a < 3; ++a) sum(part, a, 0);
-  }
-  // The derivatives along the side of a part (a derivatives along).
-  Kor3dVector along_derivative(const Part& part, int a) const {
-    if (!part.whole) return part.s[a][0];
-    if (a == 1) return along_u_ ? part.jet.du() : part.jet.dv();
-    return along_u_ ? part.jet.duu() : part.jet.dvv();
-  }
-  // The whole jet of a part.
-  void whole(Part& part, KorCgSurfaceJet& j) const {
-    if (part.whole) {
-      j = part.jet;
-      return;
-    }
-    for (int a = 0; a < 2; ++a)
-      for (int b = 1; a + b < 3; ++b) sum(part, a, b);
-    j = KorCgSurfaceJet();
-    j.set_position(Kor3dPoint() + part.s[0][0]);
+    // s[a][b]: a derivatives along, b across.
+    Kor3dVector s[3][3];
     for (int a = 0; a < 3; ++a)
       for (int b = 0; a + b < 3; ++b)
-        if (a + b > 0) j.set_partial(along_u_ ? a : b, along_u_ ? b : a, part.s[a][b]);
+        for (int k = 0; k <= p; ++k)
+          s[a][b] = s[a][b] + rows_[b][first + static_cast<std::size_t>(k)] * d[a * (p + 1) + k];
+    j = KorCgSurfaceJet();
+    j.set_position(Kor3dPoint() + s[0][0]);
+    for (int a = 0; a < 3; ++a)
+      for (int b = 0; a + b < 3; ++b)
+        if (a + b > 0) j.set_partial(along_u_ ? a : b, along_u_ ? b : a, s[a][b]);
     j.set_order(2);
-  }
-  // The jet at uv (see along).
-  void jet(const KorUVPar& uv, KorCgSurfaceJet& j, const GuardAlongBasis* at = nullptr, std::size_t i = 0) const {
-    Part part;
-    along(uv, part, at, i);
-    whole(part, j);
   }
 
  private:
-  void sum(Part& part, int a, int b) const {
-    const int p = along_->degree();
-    Kor3dVector s;
-    for (int k = 0; k <= p; ++k) s = s + rows_[b][part.first + static_cast<std::size_t>(k)] * part.d[a * (p + 1) + k];
-    part.s[a][b] = s;
-  }
-
   const KorCgSurface& surface_;
   double cross_ = 0.0;
   bool along_u_ = true, ready_ = false;
@@ -339,19 +301,15 @@ void guard_closest_on_side(const GuardSideJets& s, KorDM::SrfEdgeInfo side, cons
   const double a = along_u ? std::min(lo.u(), hi.u()) : std::min(lo.v(), hi.v());
   const double b = along_u ? std::max(lo.u(), hi.u()) : std::max(lo.v(), hi.v());
   double t = along_u ? uv.u() : uv.v();
-  GuardSideJets::Part part;
   for (int step = 0; step < 4; ++step) {
-    // (The derivatives across the side only where the search ends.)
-    s.along(uv, part, at, i);
-    const Kor3dVector d = part.position() - p;
-    const Kor3dVector dt = s.along_derivative(part, 1);
-    const Kor3dVector dtt = s.along_derivative(part, 2);
+    s.jet(uv, j, at, i);
+    const Kor3dVector d = j.position() - p;
+    const Kor3dVector dt = along_u ? j.du() : j.dv();
+    const Kor3dVector dtt = along_u ? j.duu() : j.dvv();
     const double g = d % dt, h = dt % dt + d % dtt;
-    if (!(h > 0.0) || std::fabs(std::clamp(t - g / h, a, b) - t) <= 1e-12 * (b - a)) {
-      s.whole(part, j);
-      return;
-    }
+    if (!(h > 0.0)) return;
     const double next = std::clamp(t - g / h, a, b);
+    if (std::fabs(next - t) <= 1e-12 * (b - a)) return;
     t = next;
     uv = along_u ? KorUVPar(t, uv.v()) : KorUVPar(uv.u(), t);
   }
