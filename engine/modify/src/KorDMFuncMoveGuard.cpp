@@ -321,8 +321,8 @@ struct GuardDenseBefore {
   std::vector<GuardDenseNormal> normals;
   // Whether each point lies inside the trimmed face (empty for a surface).
   std::vector<char> shown;
-  // The grid bases of the surfaces checked against it, and the storage of
-  // their normals and areas.
+  // The grid bases of the surfaces checked against it (and of it), and the
+  // storage of their normals and areas.
   GuardDenseGrid grid;
   std::vector<GuardDenseNormal> now;
   std::vector<double> area;
@@ -466,7 +466,8 @@ bool guard_dense_folds(const KorCgSurface& s, const KorCgSurface& before, bool o
   std::vector<GuardDenseNormal>& now = kept.now;
   guard_dense_normals(s, us, vs, now, &kept.grid);
   if (!kept.known || kept.us != us || kept.vs != vs) {
-    guard_dense_normals(before, us, vs, kept.normals);
+    // (With the same grid bases where the accepted net has the same knots.)
+    guard_dense_normals(before, us, vs, kept.normals, &kept.grid);
     kept.us = us;
     kept.vs = vs;
     kept.known = true;
