@@ -1,9 +1,7 @@
 // The surface step of adjust: the pass over the surface edges with its
 // safety net, which holds back a pass that leaves a shared edge worse than
 // it found it or folds a surface.
-#include <cstring>
 #include <functional>
-#include <unordered_map>
 
 #include "KorDMGeometry.h"
 #include "KorDMTopoDiffGeom.h"
@@ -123,16 +121,6 @@ struct GuardEdge {
   // side 2's first guesses), at the usual samples and densely: a cache of
   // guard_measure's.
   mutable GuardAlongBasis along[2][2];
-  // The figures last measured at the usual samples and densely with a
-  // search of the peaks, with the state they were measured in (see
-  // guard_edge_state): the pass measures the same surfaces again after
-  // every attempt it gives back.
-  struct Kept {
-    bool made = false;
-    std::vector<double> state;
-    GuardFigures figures;
-  };
-  mutable Kept kept[2];
 };
 
 // The grid bases of a net's normals on one grid (`grid` steps over [lo,
@@ -506,64 +494,10 @@ GuardFigures guard_measure(const GuardEdge& e, double gap_tol, double angle_tol,
   return f;
 }
 
-// What an edge's figures depend on: both sides' nets (kind, bases, ranges,
-// coefficients) and the record's samples and levels, bit for bit. False
-// where a side is no spline surface of its own kind or a sample is missing
-// (its figures are then not kept).
-bool guard_edge_state(const GuardEdge& e, std::vector<double>& state) {
-  state.clear();
-  if (e.plane) return false;
-  for (const KorCgSurface* s : {e.s1, e.s2}) {
-    if (!s || typeid(*s) != typeid(KorCgSplineSurface)) return false;
-    const auto& net = static_cast<const KorCgSplineSurface&>(*s);
-    if (!net.is_valid()) return false;
-    const KorUVPar lo = net.uv_min(), hi = net.uv_max();
-    state.insert(state.end(), {net.is_rational() ? 1.0 : 0.0, lo.u(), lo.v(), hi.u(), hi.v()});
-    for (const KorSbQrtBSpline* b : {&net.basis_u(), &net.basis_v()}) {
-      state.push_back(static_cast<double>(b->degree()));
-      state.push_back(static_cast<double>(b->n_knots()));
-      state.insert(state.end(), b->knots(), b->knots() + b->n_knots());
-    }
-    const KorSbQrt2Spline& spline = net.spl2_map();
-    const std::size_t size = spline.n_coeff() * static_cast<std::size_t>(spline.dim());
-    state.push_back(static_cast<double>(size));
-    state.insert(state.end(), spline.coeff_data(), spline.coeff_data() + size);
-  }
-  const KorDMSrfCont& r = *e.record;
-  const KorDMContInfo& c = r.cont_info;
-  state.insert(state.end(), {static_cast<double>(r.srf_edge_info1), static_cast<double>(r.srf_edge_info2),
-                             static_cast<double>(c.pos_info), static_cast<double>(c.tan_info),
-                             static_cast<double>(c.cur_info), static_cast<double>(r.data.samples.size())});
-  for (std::size_t k = 0; k < r.data.samples.size(); ++k) {
-    const KorDMSrfContSingleData* d = r.data.samples[k];
-    if (!d || !d->par1 || !d->par2) return false;
-    const KorUVPar a = d->par1->get_uv(), b = d->par2->get_uv();
-    state.insert(state.end(), {a.u(), a.v(), b.u(), b.v(), d->sin_angle, d->cos_angle});
-  }
-  return true;
-}
-
-// guard_measure at the usual samples (`dense` false) or densely with a
-// search of the peaks, given again without measuring where the edge is in
-// the state it was last so measured in.
-GuardFigures guard_measure_kept(const GuardEdge& e, double gap_tol, double angle_tol, bool dense) {
-  const auto measure = [&] {
-    return dense ? guard_measure(e, gap_tol, angle_tol, kGuardDenseSamples, true)
-                 : guard_measure(e, gap_tol, angle_tol);
-  };
-  GuardEdge::Kept& kept = e.kept[dense ? 1 : 0];
-  std::vector<double> state;
-  if (!guard_edge_state(e, state)) {
-    kept.made = false;
-    return measure();
-  }
-  if (kept.made && kept.state.size() == state.size() &&
-      std::memcmp(kept.state.data(), state.data(), state.size() * sizeof(double)) == 0)
-    return kept.figures;
-  kept.figures = measure();
-  kept.state.swap(state);
-  kept.made = true;
-  return kept.figures;
+// guard_measure at the usual samples (`dense` false) or at kGuardDenseSamples
+// times the record's samples with a search of the peaks.
+GuardFigures guard_measure_at(const GuardEdge& e, double gap_tol, double angle_tol, bool dense) {
+  return dense ? guard_measure(e, gap_tol, angle_tol, kGuardDenseSamples, true) : guard_measure(e, gap_tol, angle_tol);
 }
 
 // The levels build on one another: an edge that was open before the pass is
@@ -701,31 +635,7 @@ bool guard_better(const GuardScore& a, const GuardScore& b) {
   return std::make_pair(a.off, a.largest) < std::make_pair(b.off, b.largest);
 }
 
-// The sides' bases at the parameters of the measure, kept per edge record
-// from one pass to the next on this thread (a drag passes over the same
-// edges at every step, and their sides' bases mostly stay): each pass takes
-// them over where it starts and hands them back where it ends (they are
-// made again wherever a side's basis or the parameters changed).
-using GuardAlongStore = std::unordered_map<const KorDMSrfCont*, std::array<GuardAlongBasis, 4>>;
-GuardAlongStore& guard_along_store() {
-  thread_local GuardAlongStore store;
-  return store;
-}
-constexpr std::size_t kGuardAlongKept = 256;
-
 struct PassGuard {
-  PassGuard() = default;
-  PassGuard(const PassGuard&) = delete;
-  PassGuard& operator=(const PassGuard&) = delete;
-  ~PassGuard() {
-    GuardAlongStore& store = guard_along_store();
-    if (store.size() + edges.size() > kGuardAlongKept) store.clear();
-    for (GuardEdge& e : edges) {
-      if (e.plane) continue;
-      std::array<GuardAlongBasis, 4>& kept = store[e.record];
-      for (int k = 0; k < 4; ++k) std::swap(kept[static_cast<std::size_t>(k)], e.along[k / 2][k % 2]);
-    }
-  }
   std::vector<GuardEdge> edges;
   std::vector<GuardSurface> surfaces;
   double gap_tol = 1e-6, angle_tol = 1e-3;
@@ -800,14 +710,7 @@ struct PassGuard {
           r->srf_edge_info2 > 4)
         continue;
       edges.push_back(e);
-      // (With the sides' bases the last pass over the edge left.)
-      GuardAlongStore& store = guard_along_store();
-      if (const auto it = store.find(r); it != store.end()) {
-        for (int k = 0; k < 4; ++k)
-          std::swap(it->second[static_cast<std::size_t>(k)], edges.back().along[k / 2][k % 2]);
-        store.erase(it);
-      }
-      edges.back().before = guard_measure_kept(edges.back(), gap_tol, angle_tol, false);
+      edges.back().before = guard_measure_at(edges.back(), gap_tol, angle_tol, false);
     }
     // A side between a changed surface and a drawn-in neighbour whose normals
     // start the pass more than a right angle off (the change turned its
@@ -835,7 +738,7 @@ struct PassGuard {
     };
     for (std::size_t k = 0; k < edges.size(); ++k) {
       const GuardEdge& e = edges[k];
-      const GuardFigures after = measured ? figures[k] : guard_measure_kept(e, gap_tol, angle_tol, false);
+      const GuardFigures after = measured ? figures[k] : guard_measure_at(e, gap_tol, angle_tol, false);
       worst.gap = std::max(worst.gap, after.gap);
       worst.angle = std::max(worst.angle, after.angle);
       worst.curvature = std::max(worst.curvature, after.curvature);
@@ -856,7 +759,7 @@ struct PassGuard {
     GuardScore now;
     figures.clear();
     for (const GuardEdge& e : edges) {
-      const GuardFigures f = guard_measure_kept(e, gap_tol, angle_tol, false);
+      const GuardFigures f = guard_measure_at(e, gap_tol, angle_tol, false);
       figures.push_back(f);
       const double m = std::max({f.gap, f.angle, f.curvature});
       if (m > 1.0 || f.turned) ++now.off;
@@ -889,7 +792,7 @@ struct PassGuard {
       GuardFigures f = figures[k];
       const double m = std::max({f.gap, f.angle, f.curvature});
       if (m > kGuardDenseFrom && m <= 1.0 && !f.turned)
-        f = guard_measure_kept(edges[k], gap_tol, angle_tol, true);
+        f = guard_measure_at(edges[k], gap_tol, angle_tol, true);
       else if (m <= 1.0 && !f.turned)
         f = guard_measure(edges[k], gap_tol, angle_tol, 2, true, &figures[k]);
       const double dense = std::max({f.gap, f.angle, f.curvature});
@@ -915,7 +818,7 @@ struct PassGuard {
     }
     double largest = 0.0;
     for (const std::size_t k : order) {
-      const GuardFigures f = guard_measure_kept(edges[k], gap_tol, angle_tol, true);
+      const GuardFigures f = guard_measure_at(edges[k], gap_tol, angle_tol, true);
       if (f.turned) return std::numeric_limits<double>::infinity();
       largest = std::max({largest, f.gap, f.angle, f.curvature});
       if (largest > enough) return largest;
@@ -938,7 +841,7 @@ struct PassGuard {
     for (std::size_t k = 0; k < edges.size(); ++k) {
       GuardFigures f = figures[k];
       const double m = std::max({f.gap, f.angle, f.curvature});
-      if (m > kGuardDenseFrom && m <= 1.0 && !f.turned) f = guard_measure_kept(edges[k], gap_tol, angle_tol, true);
+      if (m > kGuardDenseFrom && m <= 1.0 && !f.turned) f = guard_measure_at(edges[k], gap_tol, angle_tol, true);
       const double dense = std::max({f.gap, f.angle, f.curvature});
       const bool off = dense > above || f.turned;
       if (off) ++now.off;

@@ -557,22 +557,16 @@ double net_dot(const double* a, const double* b, std::size_t count) {
 // of its own (`split`); otherwise one matrix serves all three.
 class NetSystem {
  public:
-  // The matrices' storage (and that of their base) is taken over from the
-  // last system on this thread and handed back (no fresh pages for every
-  // solve).
+  // The matrices' storage is taken over from the last system on this
+  // thread and handed back (no fresh pages for every solve).
   NetSystem(std::size_t n, bool split) : n_(n), count_(split ? 3 : 1) {
     for (int c = 0; c < 3; ++c) {
       values_[c].swap(spare()[c]);
       values_[c].clear();
-      base_[c].swap(spare()[3 + c]);
-      base_[c].clear();
     }
   }
   ~NetSystem() {
-    for (int c = 0; c < 3; ++c) {
-      spare()[c].swap(values_[c]);
-      spare()[3 + c].swap(base_[c]);
-    }
+    for (int c = 0; c < 3; ++c) spare()[c].swap(values_[c]);
   }
   NetSystem(const NetSystem&) = delete;
   NetSystem& operator=(const NetSystem&) = delete;
@@ -647,13 +641,7 @@ class NetSystem {
     if (!memo_) return;
     memo_->base_key = key;
     memo_->base_count = count_;
-    // (Copied into the storage the memo has.)
-    for (int c = 0; c < 3; ++c) {
-      if (c < count_)
-        memo_->base[c].assign(base_[c].begin(), base_[c].end());
-      else
-        memo_->base[c].clear();
-    }
+    for (int c = 0; c < 3; ++c) memo_->base[c] = c < count_ ? base_[c] : std::vector<double>();
   }
 
   // Orders the unknowns (reverse Cuthill-McKee on the rows' couplings) and
@@ -1043,8 +1031,8 @@ class NetSystem {
   Memo* memo_ = nullptr;
   // Whether the base is the one kept with memo_.
   bool base_kept_ = false;
-  static std::vector<double> (&spare())[6] {
-    thread_local std::vector<double> storage[6];
+  static std::vector<double> (&spare())[3] {
+    thread_local std::vector<double> storage[3];
     return storage;
   }
   std::size_t n_;
