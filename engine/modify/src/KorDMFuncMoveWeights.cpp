@@ -1224,6 +1224,12 @@ void continued_refine_across(const ContinuedAcross& a, int side, const KorCgCont
 // rows are no longer carried through the map of the parameters).
 constexpr double kContinuedOvershoot = 1.0;
 
+// How far above the largest weight of the picked surface's law across a
+// continued side that peaks there the neighbour's rows matched to it may
+// carry that law, over that weight: beyond, the law is flattened at the
+// side just so far that they rise no further.
+constexpr double kContinuedRise = 0.25;
+
 // How far the weights `w` leave the range [lo, hi] of the field they
 // continue, over that range (0 where they keep within it).
 double continued_overshoot(const std::vector<double>& w, double lo, double hi) {
@@ -2586,7 +2592,75 @@ void KorDMFuncMove::continue_point_falloff(bool references) {
         coefficients[dir][continued_far_end(side) ? m - 1 - k : k] = coefficients[dir][end];
     }
   }
-  if (on_side) {
+  // How far the rows of the neighbour across `side` matched to the law `c`
+  // carry it above its value at the side, over that value (0 where the bases
+  // allow no match).
+  auto matched_rise = [&](int side, const std::vector<double>& c) {
+    const ContinuedAcross& a = across[side];
+    const KorCgControlPointSurface& net = *continued_net(a.object);
+    const int dir = continued_direction(side), own_dir = continued_direction(a.side);
+    const bool far = continued_far_end(side);
+    const std::size_t m = c.size();
+    const double w[3] = {c[far ? m - 1 : 0], c[far ? m - 2 : 1], c[far ? m - 3 : 2]};
+    double matched[3];
+    if (!(w[0] > 0.0) ||
+        !continued_match(w, (dir == 0 ? surface->basis_u() : surface->basis_v()).degree(),
+                         continued_knots(*surface, dir, far), (own_dir == 0 ? net.basis_u() : net.basis_v()).degree(),
+                         continued_knots(net, own_dir, continued_far_end(a.side)), matched))
+      return 0.0;
+    return (std::max(matched[1], matched[2]) - w[0]) / w[0];
+  };
+  // A point close to a continued side it does not lie on, whose law across
+  // that side peaks at the side's row and still rises there: the neighbour's
+  // rows, matched to the law up to curvature, carry the field on rising beyond
+  // its range, from where it falls to 0 over what is left of the neighbour.
+  // Where they rise far (on generated grids of coarse pieces to 1.2 to 2.4
+  // times the law's largest weight), that fall turned the neighbours over far
+  // from the seams on long drags next to an inner corner, the picked surface
+  // holding. The law's second and third rows from such a side are drawn
+  // towards its value at the side, just so far that the matched rows rise by
+  // no more than kContinuedRise (the match is linear in the rows, and a law
+  // flat at the side is matched by flat rows), and the law is scaled so that
+  // it keeps its value at the point (the point moves as the drag asks). (A law
+  // made flat at the side, as at a side the point lies on, left the
+  // readjustment a crease it could not close between the picked piece and the
+  // last piece round a star's inner point; on fine pieces, whose matched rows
+  // rise little, it left the guard more steps to cut back.)
+  bool flattened = false;
+  if (!on_side)
+    for (int side = 0; side < 4; ++side) {
+      if (!across[side].object) continue;
+      const int dir = continued_direction(side);
+      std::vector<double>& c = coefficients[dir];
+      const std::size_t m = c.size();
+      const bool far = continued_far_end(side);
+      const std::size_t end = far ? m - 1 : 0, next = far ? m - 2 : 1, third = far ? m - 3 : 2;
+      if (!(c[end] > c[next]) || c[end] < *std::max_element(c.begin(), c.end())) continue;
+      const double rise = matched_rise(side, c);
+      if (!(rise > kContinuedRise)) continue;
+      const KorSbQrtBSpline& basis = dir == 0 ? surface->basis_u() : surface->basis_v();
+      const int p = basis.degree();
+      std::vector<double> values(static_cast<std::size_t>(p + 1), 0.0);
+      std::vector<std::size_t> index(static_cast<std::size_t>(p + 1), 0);
+      const double t = dir == 0 ? at.u() : at.v();
+      basis.eval_basis(t, 0, values.data(), index.data(), t >= basis.end_param() ? KorEvalFromLeft : KorEvalFromRight);
+      auto at_point = [&]() {
+        double f = 0.0;
+        for (int k = 0; k <= p; ++k)
+          if (index[static_cast<std::size_t>(k)] < m)
+            f += values[static_cast<std::size_t>(k)] * c[index[static_cast<std::size_t>(k)]];
+        return f;
+      };
+      const double before = at_point();
+      const double toward = 1.0 - kContinuedRise / rise;
+      c[next] += toward * (c[end] - c[next]);
+      c[third] += toward * (c[end] - c[third]);
+      const double after = at_point();
+      if (before > 0.0 && after > 0.0)
+        for (double& x : c) x *= before / after;
+      flattened = true;
+    }
+  if (on_side || flattened) {
     KorDMPar* own = data_->pick_ref->parameter();
     auto* move = new KorDMMoveKP(picked, own);
     delete own;

@@ -729,6 +729,18 @@ const SeededDrag kSeededDrags[] = {
     // and the passes from the accepted states close none, the falloff gives way
     // to the picked piece's own laws, and the drag goes on.
     {"AContinuedFalloffThePassesCannotCloseGivesWay", 27040, 0, 3, 1, 1, true, 0, 0, 3, -1, 2, 0.35, 0.0},
+    // A point next to the inner corner of a generated 2 x 2 grid, within the
+    // last spans of the picked piece next to both its shared sides: its laws
+    // peaked at those sides, and the three neighbours' rows, matched to them up
+    // to curvature, carried the field on rising to 1.6 and 1.9 times the picked
+    // piece's largest weight, and let it fall to 0 over the rest of the
+    // neighbour. The diagonal neighbour turned over there, far from the seams
+    // (the falloff alone, before any readjustment): from the sixth step on
+    // steps were cut back, and the last four of the 15 were not taken at all.
+    // The laws are drawn towards flat at such sides, just so far that the rows
+    // rise by no more than a quarter, and the drag is followed.
+    {"AFalloffCarriedPastAGridsInnerCornerDoesNotTurnTheNeighboursOver", 53240, 2, 5, 1, 1, true, 0, 0, 3, -1, 1, 0.85,
+     0.5},
 };
 
 }  // namespace
@@ -763,14 +775,15 @@ INSTANTIATE_TEST_SUITE_P(Generated, KorDMFuncMovePatchworkSeededDrag, ::testing:
 // the drag puts it.
 TEST(KorDMFuncMovePatchwork, AFalloffThatGivesWayLeavesThePickedPointWhereTheDragPutsIt) {
   // (Whether a drag's falloff gives way, and at which step, hangs on the
-  // last digits of the readjustment's solves; at least one of these drags
-  // gives way with either compiler the system is built with.)
+  // last digits of the readjustment's solves, and on the laws the falloff
+  // starts from; at least one of these drags gives way with either compiler
+  // the system is built with.)
   struct Case {
     std::uint64_t seed;
     int pick_kind, steps;
   };
   int fallbacks = 0;
-  for (const Case& c : {Case{18070, 2, 12}, Case{31040, 1, 0}, Case{35040, 1, 0}}) {
+  for (const Case& c : {Case{18070, 2, 12}, Case{31040, 1, 0}, Case{35040, 1, 0}, Case{34040, 1, 0}}) {
     SCOPED_TRACE("seed " + std::to_string(c.seed));
     ClassFigures figures;
     generated_drag(c.seed, 0, 3, c.pick_kind, 1, true, figures, c.steps);
