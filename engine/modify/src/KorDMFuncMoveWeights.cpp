@@ -2592,22 +2592,30 @@ void KorDMFuncMove::continue_point_falloff(bool references) {
         coefficients[dir][continued_far_end(side) ? m - 1 - k : k] = coefficients[dir][end];
     }
   }
-  // How far the rows of the neighbour across `side` matched to the law `c`
-  // carry it above its value at the side, over that value (0 where the bases
-  // allow no match).
-  auto matched_rise = [&](int side, const std::vector<double>& c) {
-    const ContinuedAcross& a = across[side];
-    const KorCgControlPointSurface& net = *continued_net(a.object);
-    const int dir = continued_direction(side), own_dir = continued_direction(a.side);
-    const bool far = continued_far_end(side);
-    const std::size_t m = c.size();
-    const double w[3] = {c[far ? m - 1 : 0], c[far ? m - 2 : 1], c[far ? m - 3 : 2]};
-    double matched[3];
-    if (!(w[0] > 0.0) ||
-        !continued_match(w, (dir == 0 ? surface->basis_u() : surface->basis_v()).degree(),
-                         continued_knots(*surface, dir, far), (own_dir == 0 ? net.basis_u() : net.basis_v()).degree(),
-                         continued_knots(net, own_dir, continued_far_end(a.side)), matched))
-      return 0.0;
+  // The picked law's three rows next to `side`, from the side inwards.
+  auto side_rows = [&](int side, double w[3]) {
+    const int dir = continued_direction(side);
+    const std::size_t m = counts[dir];
+    for (std::size_t k = 0; k < 3; ++k) w[k] = coefficients[dir][continued_far_end(side) ? m - 1 - k : k];
+  };
+  // Those rows matched to the rows of `net` next to its side `own_side`
+  // (value, slope and curvature); false where the bases allow no match.
+  auto match_side = [&](int side, const KorCgControlPointSurface& net, int own_side, double matched[3]) {
+    double w[3];
+    side_rows(side, w);
+    const int dir = continued_direction(side), own_dir = continued_direction(own_side);
+    return continued_match(w, (dir == 0 ? surface->basis_u() : surface->basis_v()).degree(),
+                           continued_knots(*surface, dir, continued_far_end(side)),
+                           (own_dir == 0 ? net.basis_u() : net.basis_v()).degree(),
+                           continued_knots(net, own_dir, continued_far_end(own_side)), matched);
+  };
+  // How far the rows of the neighbour across `side` matched to the law carry
+  // it above its value at the side, over that value (0 where the bases allow
+  // no match).
+  auto matched_rise = [&](int side) {
+    double w[3], matched[3];
+    side_rows(side, w);
+    if (!(w[0] > 0.0) || !match_side(side, *continued_net(across[side].object), across[side].side, matched)) return 0.0;
     return (std::max(matched[1], matched[2]) - w[0]) / w[0];
   };
   // A point close to a continued side it does not lie on, whose law across
@@ -2636,7 +2644,7 @@ void KorDMFuncMove::continue_point_falloff(bool references) {
       const bool far = continued_far_end(side);
       const std::size_t end = far ? m - 1 : 0, next = far ? m - 2 : 1, third = far ? m - 3 : 2;
       if (!(c[end] > c[next]) || c[end] < *std::max_element(c.begin(), c.end())) continue;
-      const double rise = matched_rise(side, c);
+      const double rise = matched_rise(side);
       if (!(rise > kContinuedRise)) continue;
       const KorSbQrtBSpline& basis = dir == 0 ? surface->basis_u() : surface->basis_v();
       const int p = basis.degree();
@@ -2684,15 +2692,8 @@ void KorDMFuncMove::continue_point_falloff(bool references) {
     const int m = static_cast<int>(counts[dir]);
     std::vector<double> factor;
     if (n < 4 || m < 3) return factor;
-    double w[3];
-    for (int k = 0; k < 3; ++k)
-      w[k] = coefficient(dir, static_cast<std::size_t>(continued_far_end(side) ? m - 1 - k : k));
     double matched[3];
-    const KorSbQrtBSpline& own_basis = own_dir == 0 ? net.basis_u() : net.basis_v();
-    const KorSbQrtBSpline& picked_basis = dir == 0 ? surface->basis_u() : surface->basis_v();
-    if (!continued_match(w, picked_basis.degree(), continued_knots(*surface, dir, continued_far_end(side)),
-                         own_basis.degree(), continued_knots(net, own_dir, continued_far_end(own_side)), matched))
-      return factor;
+    if (!match_side(side, net, own_side, matched)) return factor;
     std::vector<double> ng, mg;
     continued_greville(net, 0, ng);
     continued_greville(net, 1, mg);
@@ -2755,8 +2756,7 @@ void KorDMFuncMove::continue_point_falloff(bool references) {
     const double a1 = inner[static_cast<std::size_t>(p) + 1], a2 = inner[static_cast<std::size_t>(p) + 2];
     if (!(a1 > 0.0) || !(a2 > 0.0)) return false;
     double w[3];
-    for (int k = 0; k < 3; ++k)
-      w[k] = coefficient(dir, static_cast<std::size_t>(continued_far_end(side) ? m - 1 - k : k));
+    side_rows(side, w);
     double f[3];
     f[0] = w[0];
     f[1] = p * (w[1] - w[0]) / a1;
