@@ -741,6 +741,17 @@ const SeededDrag kSeededDrags[] = {
     // rise by no more than a quarter, and the drag is followed.
     {"AFalloffCarriedPastAGridsInnerCornerDoesNotTurnTheNeighboursOver", 53240, 2, 5, 1, 1, true, 0, 0, 3, -1, 1, 0.85,
      0.5},
+    // A control point dragged next to a shared side of a generated star of six,
+    // 14 steps: the drag shears the picked piece along that side, and the
+    // neighbour's curvature across it has to follow a relation that varies fast
+    // where the shear is. The passes had made the neighbour's net fine along
+    // that side already, a side that fine was made no finer, and the
+    // readjustment left the side's curvature off its level: 5 (11 in the other
+    // build) of the 14 steps were not taken at all, less than a fifth of the
+    // drag followed. Such a side now halves the spans where the side is
+    // furthest off, and the passes close it.
+    {"ANeighbourAlreadyFineAlongAShearedSideGetsFinerWhereItIsOff", 2930060, 0, 6, 2, 0, true, 0, 0, 3, -1, 7, 0.25,
+     0.0},
 };
 
 }  // namespace

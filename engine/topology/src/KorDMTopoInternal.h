@@ -75,7 +75,8 @@ struct SrfNetworkHeld {
 // is tried again stiffer), and the movable sides of the edges in `finer`
 // get their spans along the edge and the first spans across it halved (an
 // edge the solve leaves off its levels where the nets are too coarse for the
-// relations along it).
+// relations along it; a side already fine along the edge halves only the
+// spans where the edge is furthest off).
 struct SrfNetworkSharedCorner {
   const KorDMObject* object = nullptr;
   bool u_end = false, v_end = false;  // the corner at the end of the u (v) range

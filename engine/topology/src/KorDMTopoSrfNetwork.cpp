@@ -70,8 +70,16 @@ constexpr int kNetSamplesPerCoefficient = 2;
 // The spans across an edge next to its side that an edge left off its levels
 // halves (those of the rows carrying the levels).
 constexpr int kNetFinerAcross = 2;
-// A side along an edge with this many coefficients is made no finer.
+// A side along an edge with this many coefficients has no longer every span
+// halved: only those where the edge is furthest off its levels, up to
+// kNetFinerBound coefficients.
 constexpr std::size_t kNetFinerMost = 48;
+constexpr std::size_t kNetFinerBound = 192;
+// The spans halved beyond kNetFinerMost: those whose edge residual reaches
+// this share of the largest along the side.
+constexpr double kNetFinerWorstShare = 0.25;
+// Points inside each span at which the residual is measured.
+constexpr int kNetFinerSpanPoints = 5;
 // Rows of control points a changed surface moves next to a side on a
 // symmetry plane with tangent continuity (one fewer for position alone).
 constexpr std::size_t kNetPlaneRows = 3;
@@ -1553,11 +1561,83 @@ void net_refine(std::vector<NetSurface>& nets, const std::vector<NetEdge>& edges
   }
 }
 
+// The residual of an edge's relations at share f of it on the surfaces as
+// they are (side A's written through side B's, as its rows have them), each
+// level weighted as the solve weighs its rows; the largest of the levels.
+// `h` is the cross step of side A's first rows.
+double net_edge_residual(const NetEdge& e, const std::vector<NetSurface>& nets, const double t1[2], const double t2[2],
+                         double h, double f) {
+  const KorCgSurface* s[2];
+  for (int k = 0; k < 2; ++k) s[k] = e.side[k].net >= 0 ? nets[e.side[k].net].surface : e.side[k].surface;
+  const NetJet ja = net_jet(*s[0], e.side[0].info, net_side_uv(*s[0], e.side[0].info, t1[0] + f * (t1[1] - t1[0])));
+  const NetJet jb = net_jet(*s[1], e.side[1].info, net_side_uv(*s[1], e.side[1].info, t2[0] + f * (t2[1] - t2[0])));
+  double worst = 0.0;
+  if (e.pos) worst = std::max(worst, (jb.d[0] - ja.d[0]).length() * kNetPositionWeight);
+  double p = 0.0, q = 0.0;
+  net_fit2(ja.d[1], jb.d[1], jb.d[2], p, q);
+  if (e.tan) worst = std::max(worst, (ja.d[1] - jb.d[1] * p - jb.d[2] * q).length() * h);
+  if (e.cur) {
+    const Kor3dVector known = jb.d[3] * (p * p) + jb.d[4] * (2.0 * p * q) + jb.d[5] * (q * q);
+    double r = 0.0, w = 0.0;
+    net_fit2(ja.d[3] - known, jb.d[1], jb.d[2], r, w);
+    worst = std::max(worst, (ja.d[3] - known - jb.d[1] * r - jb.d[2] * w).length() * h * h);
+  }
+  return worst;
+}
+
+// Halves the spans along the edge of a side with kNetFinerMost coefficients
+// or more where the edge is furthest off its levels (measured inside each
+// span on the surfaces as the last solve left them), the worst first, up to
+// kNetFinerBound coefficients. Halving every span of such a side costs
+// unknowns everywhere, while the relations that leave the edge off vary fast
+// in a few places only (next to where a drag shears a piece along its side).
+void net_finer_worst(std::vector<NetSurface>& nets, const NetEdge& e, const NetSide& side) {
+  KorCgSplineSurface& s = *nets[side.net].surface;
+  const int along = (side.info == 1 || side.info == 3) ? 0 : 1;
+  const KorSbQrtBSpline a = along == 0 ? s.basis_u() : s.basis_v();
+  double ends1[2], ends2[2];
+  if (!net_edge_ends(e, ends1, ends2)) return;
+  const double* ts = &side == &e.side[0] ? ends1 : ends2;
+  // The cross step of side A's first rows, as the edge's rows take it.
+  const NetSide& sa = e.side[0];
+  if (sa.net < 0) return;
+  const NetSurface& na = nets[sa.net];
+  const bool a_along_u = sa.info == 1 || sa.info == 3;
+  const double range = a_along_u ? na.surface->uv_max().v() - na.surface->uv_min().v()
+                                 : na.surface->uv_max().u() - na.surface->uv_min().u();
+  const std::size_t across = a_along_u ? na.surface->n_control_points_v() : na.surface->n_control_points_u();
+  const double h = range / static_cast<double>(std::max<std::size_t>(across, 2) - 1);
+  std::vector<std::pair<double, std::size_t>> spans;
+  double worst = 0.0;
+  for (std::size_t i = 0; i + 1 < a.n_bp(); ++i) {
+    double largest = -1.0;
+    for (int m = 0; m < kNetFinerSpanPoints; ++m) {
+      const double x =
+          a.bp_val(i) + (a.bp_val(i + 1) - a.bp_val(i)) * (m + 0.5) / static_cast<double>(kNetFinerSpanPoints);
+      const double f = (x - ts[0]) / (ts[1] - ts[0]);
+      if (!(f > 0.0 && f < 1.0)) continue;
+      largest = std::max(largest, net_edge_residual(e, nets, ends1, ends2, h, f));
+    }
+    if (!(largest >= 0.0) || !std::isfinite(largest)) continue;
+    spans.emplace_back(largest, i);
+    worst = std::max(worst, largest);
+  }
+  if (!(worst > 0.0)) return;
+  std::sort(spans.begin(), spans.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+  std::size_t coefficients = a.n_coeff();
+  for (const auto& [residual, i] : spans) {
+    if (residual < kNetFinerWorstShare * worst || coefficients >= kNetFinerBound) break;
+    if (s.insert_bp(along == 0 ? KorDirU : KorDirV, 0.5 * (a.bp_val(i) + a.bp_val(i + 1)), 1).ok()) ++coefficients;
+  }
+}
+
 // Halves, on the movable sides of the edges of `records`, every span along
 // the edge and the first spans across it (those of the rows that carry the
 // edge's levels), so that the side can follow relations that vary faster than
 // its spans allow; a side facing a surface the pass does not move takes that
-// surface's breakpoints along the edge with less continuity (see below).
+// surface's breakpoints along the edge with less continuity (see below). A
+// side with kNetFinerMost coefficients along the edge or more halves only the
+// spans where the edge is furthest off (net_finer_worst).
 void net_finer(std::vector<NetSurface>& nets, const std::vector<NetEdge>& edges,
                const std::vector<const KorDMSrfCont*>& records) {
   for (const NetEdge& e : edges) {
@@ -1567,8 +1647,11 @@ void net_finer(std::vector<NetSurface>& nets, const std::vector<NetEdge>& edges,
       KorCgSplineSurface& s = *nets[side.net].surface;
       const int along = (side.info == 1 || side.info == 3) ? 0 : 1;
       const KorSbQrtBSpline a = along == 0 ? s.basis_u() : s.basis_v();
-      // (Repeated passes refine no side beyond a bound.)
-      if (a.n_coeff() >= kNetFinerMost) continue;
+      // (A side already fine along the edge halves its worst spans alone.)
+      if (a.n_coeff() >= kNetFinerMost) {
+        if (a.n_coeff() < kNetFinerBound) net_finer_worst(nets, e, side);
+        continue;
+      }
       for (std::size_t i = 0; i + 1 < a.n_bp(); ++i)
         (void)s.insert_bp(along == 0 ? KorDirU : KorDirV, 0.5 * (a.bp_val(i) + a.bp_val(i + 1)), 1);
       // A side facing a surface the pass does not move follows that
