@@ -1415,7 +1415,7 @@ void KorDMFuncMove::guarded_adjust(bool references) {
     restore_accepted();
     return origins;
   };
-  const auto march_from_accepted_starts = [&](double& part) {
+  const auto march_from_accepted_starts = [&](double& part, double beyond) {
     restore_accepted();
     const bool slot = adjust_info_.second_slot();
     std::vector<std::pair<KorDMObject*, std::unique_ptr<KorCgEntity>>> starts;
@@ -1431,8 +1431,8 @@ void KorDMFuncMove::guarded_adjust(bool references) {
     if (starts.empty() && origins.empty()) return false;
     g.parts_path_free = false;
     part = march();
-    if (part > 0.0) return part == 1.0;
-    // Nothing held: the starts the drag had come back.
+    if (part > beyond) return part == 1.0;
+    // Nothing held beyond `beyond`: the starts the drag had come back.
     for (const auto& [mod, origin] : origins) mod->set_origin(origin);
     for (auto& [object, start] : starts) {
       KorCgSurface* s = move_guard_surface(object);
@@ -1449,7 +1449,8 @@ void KorDMFuncMove::guarded_adjust(bool references) {
   // Whether the readjustment answered false in every part it ran with the
   // neighbours started from the accepted step.
   const int passes_before = g.passes, passes_false_before = g.passes_false;
-  if (held == 0.0 && topo && march_from_accepted_starts(held)) {
+  const bool tried_from_accepted = held == 0.0 && topo;
+  if (tried_from_accepted && march_from_accepted_starts(held, 0.0)) {
     accept_step(true);
     return;
   }
@@ -1477,6 +1478,31 @@ void KorDMFuncMove::guarded_adjust(bool references) {
     if (held == 1.0) {
       accept_step(true);
       return;
+    }
+  }
+  // Where only a part of the step held, the rest is tried once more from
+  // the accepted step the same way: from the drag's start the passes of the
+  // parts beyond the one that held may land far from the accepted state (a
+  // neighbour's normals turned by most of a right angle, or a seam's
+  // curvature off its level), from the accepted state next to it. The march
+  // that takes more of the step stays (with its starts); otherwise the
+  // surfaces of the part that held and the drag's starts come back.
+  if (!tried_from_accepted && held > 0.0 && held < 1.0 && topo) {
+    const GuardNets kept = take_nets();
+    double again = 0.0;
+    if (march_from_accepted_starts(again, held)) {
+      accept_step(true);
+      return;
+    }
+    if (again > held) {
+      held = again;
+    } else {
+      for (std::size_t k = 0; k < g.pieces.size() && k < kept.size(); ++k) {
+        KorCgSurface* s = move_guard_surface(g.pieces[k].object);
+        if (s && kept[k] && !same_control_net(*s, *kept[k]) &&
+            update_qrt_surface_from_qrt_surface(s, kept[k].get(), false).failed())
+          qrt_soft_assertion(kMoveGuardSource, kAtMoveStepRestore);
+      }
     }
   }
   // ---- the sub-steps end

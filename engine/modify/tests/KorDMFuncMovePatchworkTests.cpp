@@ -752,6 +752,17 @@ const SeededDrag kSeededDrags[] = {
     // furthest off, and the passes close it.
     {"ANeighbourAlreadyFineAlongAShearedSideGetsFinerWhereItIsOff", 2930060, 0, 6, 2, 0, true, 0, 0, 3, -1, 7, 0.25,
      0.0},
+    // A surface point dragged next to a shared side of a generated star of
+    // three, 20 steps. From the fourteenth step on, the passes of every part of
+    // a step beyond the first one the march took turned the neighbour the
+    // falloff continues into by more than sixty degrees in a thin strip along
+    // its seam with the other neighbour (from the drag's start they landed far
+    // from the accepted state), and the step guard cut eight of the 20 steps
+    // back, the last ones to a few sixty-fourths (two thirds of the drag
+    // followed). The rest of a step taken in part is tried once more with the
+    // neighbours started from the accepted step: the drag is followed nearly
+    // whole.
+    {"TheRestOfAStepTakenInPartIsTriedFromTheAcceptedStep", 6116030, 0, 3, 1, 0, true, 0, 0, 3, 3, -1, 0.85, 0.0},
 };
 
 }  // namespace
@@ -794,7 +805,8 @@ TEST(KorDMFuncMovePatchwork, AFalloffThatGivesWayLeavesThePickedPointWhereTheDra
     int pick_kind, steps;
   };
   int fallbacks = 0;
-  for (const Case& c : {Case{18070, 2, 12}, Case{31040, 1, 0}, Case{35040, 1, 0}, Case{34040, 1, 0}}) {
+  for (const Case& c : {Case{18070, 2, 12}, Case{31040, 1, 0}, Case{35040, 1, 0}, Case{34040, 1, 0}, Case{42070, 2, 0},
+                        Case{50040, 1, 0}}) {
     SCOPED_TRACE("seed " + std::to_string(c.seed));
     ClassFigures figures;
     generated_drag(c.seed, 0, 3, c.pick_kind, 1, true, figures, c.steps);
