@@ -1595,10 +1595,17 @@ void continued_refine_ring(const std::vector<ContinuedRingPiece>& ring) {
 // surface before carry its field through the map of the parameters across
 // the side (the pieces round a corner of other than four meet skewed: a
 // field flat across the side over the parameters would be creased there),
-// where the surface has the rows for it in both directions;
-// the last surface keeps its rows that a match up to curvature sets along
-// its side shared with the picked surface (both where the two meet at the
-// corner). Empty where that cannot be done.
+// where the surface has the rows for it in both directions, up to the
+// corner; the last surface keeps its rows that a match up to curvature sets
+// along its side shared with the picked surface beyond them (and up to the
+// corner where no rows are carried). The fields continued across the picked
+// surface's two sides cannot meet on all three sides at the corner: what
+// is left lies in the last surface's rows next to the picked surface there,
+// which the readjustment, keeping the picked surface, sets from it. (Left
+// on the side between the last surface and the one before, both of which
+// the readjustment moves, it was a crease that every pass had to close, and
+// more drags next to a star's inner point were cut back.) Empty where that
+// cannot be done.
 std::vector<std::vector<double>> continued_ring_fields(const std::vector<ContinuedRingPiece>& ring,
                                                        const std::vector<double>& first,
                                                        const std::vector<double>& last) {
@@ -1668,10 +1675,10 @@ std::vector<std::vector<double>> continued_ring_fields(const std::vector<Continu
         const int from_left = continued_row_from(net, p.left, i, j);
         const std::size_t at = static_cast<std::size_t>(continued_direction(p.left) == 0 ? j : i);
         const bool near_left = from_left < kContinuedClearRows && at < rows[from_left].size();
-        if (is_last && from_right < kContinuedClearRows)
-          w.push_back(last[static_cast<std::size_t>(j * nu + i)]);
-        else if (near_left)
+        if (near_left)
           w.push_back(rows[from_left][at]);
+        else if (is_last && from_right < kContinuedClearRows)
+          w.push_back(last[static_cast<std::size_t>(j * nu + i)]);
         else
           w.push_back(a[static_cast<std::size_t>(from_right)] * b[static_cast<std::size_t>(from_left)] / c);
       }

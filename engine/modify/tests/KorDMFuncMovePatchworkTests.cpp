@@ -18,6 +18,8 @@
 
 #include "KorAssertionRecorder.h"
 #include "KorDMGeometry.h"
+#include "KorDMKPMod.h"
+#include "KorDMMoveKP.h"
 #include "KorDMUtils.h"
 #include "KorSbQrt1Spline.h"
 #include "MovePatchworkTestSupport.h"
@@ -806,7 +808,7 @@ TEST(KorDMFuncMovePatchwork, AFalloffThatGivesWayLeavesThePickedPointWhereTheDra
   };
   int fallbacks = 0;
   for (const Case& c : {Case{18070, 2, 12}, Case{31040, 1, 0}, Case{35040, 1, 0}, Case{34040, 1, 0}, Case{42070, 2, 0},
-                        Case{50040, 1, 0}}) {
+                        Case{50040, 1, 0}, Case{6143040, 1, 0}}) {
     SCOPED_TRACE("seed " + std::to_string(c.seed));
     ClassFigures figures;
     generated_drag(c.seed, 0, 3, c.pick_kind, 1, true, figures, c.steps);
@@ -1406,6 +1408,154 @@ TEST(KorDMFuncMovePatchwork, ALiftNextToTheInnerPointOfAStarOfThreeIsFollowedWit
   ASSERT_GT(figures.steps, 0);
   EXPECT_GE(figures.followed / figures.steps, 0.9);
   figures.print("lifts next to the inner point of a star of three");
+}
+
+namespace {
+
+// The weights (u fastest) that the move of `object` gives the control points
+// of its net `net`; empty where the object has no move of key points of that net.
+std::vector<double> patch_move_weights(const KorDMFuncMove& f, KorDMObject* object, const KorCgSplineSurface& net) {
+  KorRCPtr<KorDMMove>** holder = f.modified_infos() ? f.modified_infos()->find(object) : nullptr;
+  const auto* move = holder && *holder ? dynamic_cast<const KorDMMoveKP*>((*holder)->get()) : nullptr;
+  if (!move) return {};
+  const std::size_t nu = net.n_control_points_u(), nv = net.n_control_points_v();
+  std::vector<double> out(nu * nv, 0.0);
+  for (const KorDMKPMod* mod : move->get_mods()) {
+    const auto* weighted = dynamic_cast<const KorDMKPModWeight*>(mod);
+    const KorDMKP* kp = weighted ? weighted->used_kp() : nullptr;
+    if (!kp || kp->get_index() < 0 || kp->get_index2() < 0 || static_cast<std::size_t>(kp->get_index()) >= nu ||
+        static_cast<std::size_t>(kp->get_index2()) >= nv)
+      return {};
+    out[static_cast<std::size_t>(kp->get_index2()) * nu + static_cast<std::size_t>(kp->get_index())] =
+        weighted->get_weight();
+  }
+  return out;
+}
+
+// The field of weights `w` over the net of `s` at uv: its value and its
+// gradient in space (in the tangent plane of the surface there), from the
+// spline the weights span on the surface's bases.
+struct PatchWeightField {
+  double value = 0.0;
+  Kor3dVector gradient;
+};
+PatchWeightField patch_weight_field(const KorCgSplineSurface& s, const std::vector<double>& w, const KorUVPar& uv) {
+  std::unique_ptr<KorCgSplineSurface> field(s.clone());
+  const std::size_t nu = s.n_control_points_u(), nv = s.n_control_points_v();
+  for (std::size_t j = 0; j < nv; ++j)
+    for (std::size_t i = 0; i < nu; ++i) (void)field->set_control_point(i, j, Kor3dPoint(w[j * nu + i], 0.0, 0.0));
+  Kor3dPoint p, f;
+  Kor3dVector su, sv, fu, fv;
+  s.evaluate(uv, &p, &su, &sv);
+  field->evaluate(uv, &f, &fu, &fv);
+  // The gradient g = a su + b sv with g . su = f_u and g . sv = f_v.
+  const double uu = su % su, uv2 = su % sv, vv = sv % sv, det = uu * vv - uv2 * uv2;
+  PatchWeightField out;
+  out.value = f.x();
+  if (!(det > 0.0)) return out;
+  const double a = (fu.x() * vv - fv.x() * uv2) / det, b = (fv.x() * uu - fu.x() * uv2) / det;
+  out.gradient = su * a + sv * b;
+  return out;
+}
+
+// The fraction of side `side` of `s` whose point lies closest to p (the
+// closest of 64 even samples, then a golden-section search between its
+// neighbours).
+double patch_side_closest(const KorCgSurface& s, int side, const Kor3dPoint& p) {
+  auto distance = [&](double r) { return s.position(KorCgTest_side_uv(s, side, r)).distance(p); };
+  int best = 0;
+  for (int k = 1; k <= 64; ++k)
+    if (distance(k / 64.0) < distance(best / 64.0)) best = k;
+  double lo = std::max(0, best - 1) / 64.0, hi = std::min(64, best + 1) / 64.0;
+  const double g = 0.5 * (std::sqrt(5.0) - 1.0);
+  for (int k = 0; k < 80; ++k) {
+    const double a = hi - g * (hi - lo), b = lo + g * (hi - lo);
+    if (distance(a) < distance(b))
+      hi = b;
+    else
+      lo = a;
+  }
+  return 0.5 * (lo + hi);
+}
+
+}  // namespace
+
+// Points of the surface picked next to the inner point of generated stars of
+// three pieces (each piece its own degrees and knots): the falloff goes on
+// round the point into the two other pieces, which share a seam there. Read
+// from both pieces in space, the field the moves give them (the spline their
+// weights span) keeps one value across that seam, and next to the inner
+// point its slopes across the seam part no further than along the rest of
+// it. (The last piece round the point kept there the rows its own
+// continuation across the picked piece's side gave it: next to the point the
+// slopes parted by up to 0.63 of the field's largest slope, 0.45 more than
+// along the rest of that seam.) How many seams part all along (pieces whose
+// rows do not carry the field through the map of the parameters) is printed.
+TEST(KorDMFuncMovePatchwork, TheFieldsCarriedRoundTheInnerPointOfAStarOfThreeMeetOnTheSeamBetweenTheNeighbours) {
+  int measured = 0, parted_all_along = 0;
+  double worst_slope = 0.0, worst_value = 0.0;
+  for (std::uint64_t seed = 1003; seed <= 60003; seed += 1000) {
+    KorAssertionRecorder recorder;
+    PatchworkSession s(KorCgTest_make_star_patchwork(seed, 3, false), 1, 1);
+    SCOPED_TRACE(s.generated.text);
+    const GeneratedPick pick = generated_pick(s, true, 1);
+    ASSERT_TRUE(s.cache.open_step(2));
+    ASSERT_TRUE(s.start(pick.piece, s.surface(pick.piece)->position(pick.uv), 1));
+    const KorCgTestSeam* seam = nullptr;
+    for (const KorCgTestSeam& candidate : s.generated.seams)
+      if (candidate.first.piece != pick.piece && candidate.second.piece != pick.piece) seam = &candidate;
+    ASSERT_NE(seam, nullptr);
+    const KorCgSplineSurface& a = *s.surface(seam->first.piece);
+    const KorCgSplineSurface& b = *s.surface(seam->second.piece);
+    const std::vector<double> wa =
+        patch_move_weights(s.function, s.pieces[static_cast<std::size_t>(seam->first.piece)], a);
+    const std::vector<double> wb =
+        patch_move_weights(s.function, s.pieces[static_cast<std::size_t>(seam->second.piece)], b);
+    ASSERT_FALSE(wa.empty() || wb.empty()) << "the falloff does not go on round the inner point";
+    ++measured;
+    // The inner point, and the end of the seam's first side there.
+    const Kor3dPoint picked_corner =
+        s.surface(pick.piece)->position(KorUVPar(pick.uv.u() < 0.5 ? 0.0 : 1.0, pick.uv.v() < 0.5 ? 0.0 : 1.0));
+    const int side_a = seam->first.side, side_b = seam->second.side;
+    const bool from_end = a.position(KorCgTest_side_uv(a, side_a, 1.0)).distance(picked_corner) <
+                          a.position(KorCgTest_side_uv(a, side_a, 0.0)).distance(picked_corner);
+    // Along the seam from the inner point: the largest slope of the field,
+    // and how far the two pieces' values and slopes across the seam part,
+    // next to the inner point (the first tenth of the seam) and beyond.
+    double largest = 0.0, near = 0.0, beyond = 0.0, value = 0.0, top = 0.0;
+    for (int k = 0; k <= 90; ++k) {
+      const double r = k / 100.0, ra = from_end ? 1.0 - r : r;
+      const KorUVPar uva = KorCgTest_side_uv(a, side_a, ra);
+      Kor3dPoint p;
+      Kor3dVector su, sv;
+      a.evaluate(uva, &p, &su, &sv);
+      const KorUVPar uvb = KorCgTest_side_uv(b, side_b, patch_side_closest(b, side_b, p));
+      const PatchWeightField fa = patch_weight_field(a, wa, uva), fb = patch_weight_field(b, wb, uvb);
+      // Across the seam in a's tangent plane.
+      const Kor3dVector along = a.position(KorCgTest_side_uv(a, side_a, std::min(1.0, ra + 1e-4))) -
+                                a.position(KorCgTest_side_uv(a, side_a, std::max(0.0, ra - 1e-4)));
+      const Kor3dVector across = ((su * sv) * along).normalized();
+      const double parted = std::fabs(fa.gradient % across - fb.gradient % across);
+      largest = std::max({largest, fa.gradient.length(), fb.gradient.length()});
+      top = std::max({top, std::fabs(fa.value), std::fabs(fb.value)});
+      (r <= 0.1 ? near : beyond) = std::max(r <= 0.1 ? near : beyond, parted);
+      value = std::max(value, std::fabs(fa.value - fb.value));
+    }
+    ASSERT_GT(largest, 0.0);
+    // The field meets on the seam next to the inner point as it does beyond.
+    EXPECT_LE(near, beyond + 0.05 * largest)
+        << "slopes across the seam part by " << near / largest << " of the largest next to the inner point, "
+        << beyond / largest << " beyond";
+    EXPECT_LE(value, 1e-3 * top);
+    worst_slope = std::max(worst_slope, (near - beyond) / largest);
+    if (beyond > 0.05 * largest) ++parted_all_along;
+    worst_value = std::max(worst_value, value / top);
+  }
+  EXPECT_GT(measured, 0);
+  std::printf(
+      "fields round the inner point of stars of three: %d seams (%d parting all along), slopes next to the point "
+      "part by at most %.4f of the largest more than beyond, values by %.2e\n",
+      measured, parted_all_along, worst_slope, worst_value);
 }
 
 // Control points next to the inner point of generated stars of five and six
