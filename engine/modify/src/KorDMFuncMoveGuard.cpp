@@ -1256,14 +1256,15 @@ void KorDMFuncMove::guarded_adjust(bool references) {
     data_->diff = g.accepted_diff + (asked_diff - g.accepted_diff) * t;
     data_->offset = g.accepted_offset + (asked_offset - g.accepted_offset) * t;
   };
+  // A piece's surface set back to `saved` (where it differs).
+  auto put_back = [&](const StepGuard::Piece& piece, const KorCgSurface* saved) {
+    KorCgSurface* s = move_guard_surface(piece.object);
+    if (s && saved && !same_control_net(*s, *saved) && update_qrt_surface_from_qrt_surface(s, saved, false).failed())
+      qrt_soft_assertion(kMoveGuardSource, kAtMoveStepRestore);
+  };
   // The surfaces as they were at the accepted step.
   auto restore_accepted = [&]() {
-    for (StepGuard::Piece& piece : g.pieces) {
-      KorCgSurface* s = move_guard_surface(piece.object);
-      if (s && piece.accepted && !same_control_net(*s, *piece.accepted) &&
-          update_qrt_surface_from_qrt_surface(s, piece.accepted.get(), false).failed())
-        qrt_soft_assertion(kMoveGuardSource, kAtMoveStepRestore);
-    }
+    for (const StepGuard::Piece& piece : g.pieces) put_back(piece, piece.accepted.get());
   };
   // ---- the sub-steps
   // More than the readjustment carries in one pass: the step is taken in
@@ -1303,12 +1304,7 @@ void KorDMFuncMove::guarded_adjust(bool references) {
       restore_accepted();
       return;
     }
-    for (StepGuard::Piece& piece : g.pieces) {
-      KorCgSurface* s = move_guard_surface(piece.object);
-      if (s && piece.candidate && !same_control_net(*s, *piece.candidate) &&
-          update_qrt_surface_from_qrt_surface(s, piece.candidate.get(), false).failed())
-        qrt_soft_assertion(kMoveGuardSource, kAtMoveStepRestore);
-    }
+    for (const StepGuard::Piece& piece : g.pieces) put_back(piece, piece.candidate.get());
   };
   // The march after the whole step was refused from the accepted state (its
   // nets as they stand): the part that holds (1 for the whole step).
@@ -1497,12 +1493,7 @@ void KorDMFuncMove::guarded_adjust(bool references) {
     if (again > held) {
       held = again;
     } else {
-      for (std::size_t k = 0; k < g.pieces.size() && k < kept.size(); ++k) {
-        KorCgSurface* s = move_guard_surface(g.pieces[k].object);
-        if (s && kept[k] && !same_control_net(*s, *kept[k]) &&
-            update_qrt_surface_from_qrt_surface(s, kept[k].get(), false).failed())
-          qrt_soft_assertion(kMoveGuardSource, kAtMoveStepRestore);
-      }
+      for (std::size_t k = 0; k < g.pieces.size() && k < kept.size(); ++k) put_back(g.pieces[k], kept[k].get());
     }
   }
   // ---- the sub-steps end

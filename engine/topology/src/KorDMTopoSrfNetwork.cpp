@@ -1206,6 +1206,14 @@ void net_curvature_factors(const std::vector<NetEdge>& edges, std::vector<NetEdg
   }
 }
 
+// The parametric step between the first rows of control points across a
+// side of `s` along u (along v where `along_u` is false), `across` rows
+// spread evenly over the range across: the unit the derivative rows take.
+double net_cross_step(const KorCgSurface& s, bool along_u, std::size_t across) {
+  const double range = along_u ? s.uv_max().v() - s.uv_min().v() : s.uv_max().u() - s.uv_min().u();
+  return range / static_cast<double>(std::max<std::size_t>(across, 2) - 1);
+}
+
 NetEdgeCache net_edge_cache(const NetEdge& e, const std::vector<NetSurface>& nets) {
   NetEdgeCache cache;
   const KorCgSurface* surface[2];
@@ -1254,11 +1262,9 @@ NetEdgeCache net_edge_cache(const NetEdge& e, const std::vector<NetSurface>& net
   // Cross steps of side A's first rows, for the units of the derivative rows.
   const NetSide& sa = e.side[0];
   const bool along_u = sa.info == 1 || sa.info == 3;
-  const double range = along_u ? surface[0]->uv_max().v() - surface[0]->uv_min().v()
-                               : surface[0]->uv_max().u() - surface[0]->uv_min().u();
   std::size_t n = 8;
   if (sa.net >= 0) n = along_u ? nets[sa.net].nv : nets[sa.net].nu;
-  cache.h = range / static_cast<double>(std::max<std::size_t>(n, 2) - 1);
+  cache.h = net_cross_step(*surface[0], along_u, n);
   cache.weight = 1.0 / std::sqrt(static_cast<double>(std::max<std::size_t>(met, 1)));
   return cache;
 }
@@ -1358,9 +1364,7 @@ std::vector<double> net_side_params(const NetSurface& n, KorDM::SrfEdgeInfo info
       const double x = basis.bp_val(i) + at * (basis.bp_val(i + 1) - basis.bp_val(i));
       if (x > lo && x < hi) ts.push_back(x);
     }
-  const double range =
-      along_u ? n.surface->uv_max().v() - n.surface->uv_min().v() : n.surface->uv_max().u() - n.surface->uv_min().u();
-  h = range / static_cast<double>(std::max<std::size_t>(along_u ? n.nv : n.nu, 2) - 1);
+  h = net_cross_step(*n.surface, along_u, along_u ? n.nv : n.nu);
   return ts;
 }
 
@@ -1603,10 +1607,8 @@ void net_finer_worst(std::vector<NetSurface>& nets, const NetEdge& e, const NetS
   if (sa.net < 0) return;
   const NetSurface& na = nets[sa.net];
   const bool a_along_u = sa.info == 1 || sa.info == 3;
-  const double range = a_along_u ? na.surface->uv_max().v() - na.surface->uv_min().v()
-                                 : na.surface->uv_max().u() - na.surface->uv_min().u();
-  const std::size_t across = a_along_u ? na.surface->n_control_points_v() : na.surface->n_control_points_u();
-  const double h = range / static_cast<double>(std::max<std::size_t>(across, 2) - 1);
+  const double h = net_cross_step(*na.surface, a_along_u,
+                                  a_along_u ? na.surface->n_control_points_v() : na.surface->n_control_points_u());
   std::vector<std::pair<double, std::size_t>> spans;
   double worst = 0.0;
   for (std::size_t i = 0; i + 1 < a.n_bp(); ++i) {
