@@ -777,10 +777,18 @@ TEST_P(KorDMFuncMovePatchworkSeededDrag, IsFollowedWithoutAFoldAndWithinTheToler
   generated_drag(d.seed, d.grid, d.valence, d.pick_kind, d.place, d.full, figures, d.steps, d.poles, d.poles_degree);
   EXPECT_EQ(figures.folds, 0);
   EXPECT_EQ(figures.within, figures.steps);
-  if (d.most_cut_back >= 0) EXPECT_LE(figures.cut_back, d.most_cut_back);
-  if (d.most_stalled >= 0) EXPECT_LE(figures.stalled, d.most_stalled);
-  if (d.least_followed > 0.0) EXPECT_GT(figures.followed, d.least_followed * figures.steps);
-  if (d.least_normal_turn > 0.0) EXPECT_GT(figures.least_orientation, d.least_normal_turn);
+  if (d.most_cut_back >= 0) {
+    EXPECT_LE(figures.cut_back, d.most_cut_back);
+  }
+  if (d.most_stalled >= 0) {
+    EXPECT_LE(figures.stalled, d.most_stalled);
+  }
+  if (d.least_followed > 0.0) {
+    EXPECT_GT(figures.followed, d.least_followed * figures.steps);
+  }
+  if (d.least_normal_turn > 0.0) {
+    EXPECT_GT(figures.least_orientation, d.least_normal_turn);
+  }
   figures.print((std::string(d.name).substr(0, 30) + " seed " + std::to_string(d.seed)).c_str());
 }
 
