@@ -472,6 +472,23 @@ void KorDMFuncMove::add_modified_surface_kps_kp(KorDMObject* object, bool refere
     widen_range(va, vb, nv, band_at(1, {{au, 0}, {au2, 0}}));
   else if (vb == nv - 1)
     widen_range(va, vb, nv, band_at(3, {{au, nv - 1}, {au2, nv - 1}}));
+  // A range one row from a side that keeps its continuity with a surface
+  // across it takes the side's row too, unless the falloff continues into
+  // that surface: the side moves with the rows next to it, and the
+  // readjustment moves the surface across after it. (Held still under a row
+  // that moves fully, the side sheared the picked surface: a drag of a tenth
+  // of the surface's size folded it along the side where its first row lies
+  // a twentieth from it.)
+  if (!falloff_continues_) {
+    if (ua == 1 && ub < nu - 1 && band_at(4, {{0, av}, {0, av2}}) > 0)
+      ua = 0;
+    else if (ub == nu - 2 && ua > 0 && band_at(2, {{nu - 1, av}, {nu - 1, av2}}) > 0)
+      ub = nu - 1;
+    if (va == 1 && vb < nv - 1 && band_at(1, {{au, 0}, {au2, 0}}) > 0)
+      va = 0;
+    else if (vb == nv - 2 && va > 0 && band_at(3, {{au, nv - 1}, {au2, nv - 1}}) > 0)
+      vb = nv - 1;
+  }
   // A falloff continued into neighbours runs over the parameters.
   std::vector<double> gu, gv;
   if (falloff_continues_ && !continued_greville(*surface, 0, gu)) gu.clear();
@@ -2101,10 +2118,24 @@ void KorDMFuncMove::continue_falloff(bool references) {
       falloff_held_[continued_direction(side)][continued_far_end(side) ? 1 : 0] = kContinuedClearRows + 1;
   }
   // A range within those rows would not move at all (a net of few rows
-  // across such a side): the falloff does not continue, and the range moves
-  // by the picked surface's own laws.
-  if (au < falloff_held_[0][0] || bu > nu - 1 - falloff_held_[0][1] || av < falloff_held_[1][0] ||
-      bv > nv - 1 - falloff_held_[1][1]) {
+  // across such a side). Where it lies just beyond the rows a match up to
+  // curvature sets, only those are held (the field has value, slope and
+  // curvature 0 along the side, not its rate): on coarse stars (six or seven
+  // rows) a range next to one shared side and three rows from the other,
+  // whose falloff ends at the inner point, fell back to the picked surface's
+  // own laws, which sheared its rows next to the first side towards a fold
+  // (see add_modified_surface_kps_kp), and the neighbour there could not
+  // follow up to curvature: most steps of such drags were cut back, many to
+  // nothing. A range within those rows too does not continue, and moves by
+  // the picked surface's own laws.
+  const auto held_range = [&]() {
+    return au < falloff_held_[0][0] || bu > nu - 1 - falloff_held_[0][1] || av < falloff_held_[1][0] ||
+           bv > nv - 1 - falloff_held_[1][1];
+  };
+  if (held_range())
+    for (auto& held : falloff_held_)
+      for (int& rows : held) rows = std::min(rows, kContinuedClearRows);
+  if (held_range()) {
     falloff_held_[0][0] = falloff_held_[0][1] = falloff_held_[1][0] = falloff_held_[1][1] = 0;
     return;
   }

@@ -765,6 +765,19 @@ const SeededDrag kSeededDrags[] = {
     // neighbours started from the accepted step: the drag is followed nearly
     // whole.
     {"TheRestOfAStepTakenInPartIsTriedFromTheAcceptedStep", 6116030, 0, 3, 1, 0, true, 0, 0, 3, 3, -1, 0.85, 0.0},
+    // A control point dragged next to a shared side of a generated star of
+    // six, 12 steps, on a coarse piece (6 x 7 control points) whose other
+    // shared side, three rows from the point, meets the first at the star's
+    // inner point: the falloff ends at that side, and the rows held along it
+    // took the point's row as well. The falloff did not continue, and the
+    // picked piece moved by its own laws, its side's row held and the row next
+    // to it moved fully: after the first step its |Su x Sv| along the side was
+    // down to a seventh of what it was, the neighbour could not follow it up
+    // to curvature, and every step was cut back, nine of the 12 to nothing.
+    // Only the rows a match up to curvature sets are held there now, the
+    // falloff continues into the neighbour, and the drag is followed whole.
+    {"AFalloffEndingThreeRowsFromAPointNextToASideStillContinuesAcrossIt", 6130060, 0, 6, 2, 0, true, 0, 0, 3, 3, 1,
+     0.75, 0.0},
 };
 
 }  // namespace
