@@ -515,8 +515,12 @@ TEST(KorDMFuncQuickSurfacingJoin, TangentBuildsThatMissTheAngleToleranceReportIt
     const bool reported = recorder.contains("kordmfuncquicksurfacing", 4175);
     // Edges left off their curves miss the target as much as a fold does.
     const bool off = m.edge_off > 2.0 * kQsJoinPositionTolerance;
-    if (worst > 2.0 * kQsJoinAngleTolerance || off) EXPECT_TRUE(reported);
-    if (worst < 0.5 * kQsJoinAngleTolerance && m.edge_off < 0.5 * kQsJoinPositionTolerance) EXPECT_FALSE(reported);
+    if (worst > 2.0 * kQsJoinAngleTolerance || off) {
+      EXPECT_TRUE(reported);
+    }
+    if (worst < 0.5 * kQsJoinAngleTolerance && m.edge_off < 0.5 * kQsJoinPositionTolerance) {
+      EXPECT_FALSE(reported);
+    }
   }
 }
 
@@ -532,7 +536,9 @@ TEST(KorDMFuncQuickSurfacingJoin, EveryMeasuredMissOfAStronglyCurvedNetworkIsRep
     const bool missed = std::fmax(m.angle, m.inner_angle) > kQsJoinAngleTolerance ||
                         m.edge_off > kQsJoinPositionTolerance ||
                         std::fmax(std::fmax(m.gap, m.inner_gap), m.shared_uncovered) > kQsJoinPositionTolerance;
-    if (missed) EXPECT_TRUE(recorder.contains("kordmfuncquicksurfacing", 4175));
+    if (missed) {
+      EXPECT_TRUE(recorder.contains("kordmfuncquicksurfacing", 4175));
+    }
   }
 }
 
