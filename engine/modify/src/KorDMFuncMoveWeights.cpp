@@ -2326,7 +2326,7 @@ void KorDMFuncMove::continue_falloff(bool references) {
   // surface's side `side`: the three rows next to the side through the map
   // of the two surfaces' parameters across it, the rows beyond the law's
   // factor across times its weight along.
-  auto across_weights = [&](const ContinuedAcross& a, int side) {
+  auto across_weights = [&](const ContinuedAcross& a, int side, bool mapped) {
     const KorCgControlPointSurface& net = *continued_net(a.object);
     const std::vector<double> factor = across_factor(net, a.side, side);
     // Along the side: where the neighbour's basis along it is the picked
@@ -2348,6 +2348,22 @@ void KorDMFuncMove::continue_falloff(bool references) {
     // parameters across it.
     std::vector<double> rows[3];
     carried_rows(a, side, net, rows);
+    // Through the map, the rows next to the side take the field's rate
+    // along the side wherever the neighbour's parameters meet the picked
+    // surface's skewed. Where rows are held along a side across this one,
+    // the field along it rises from 0 to its peak within a span or two next
+    // to them, and those rows took weights far beyond the field: a third row
+    // of 7 and -7 where the pick moves by 1 (the neighbour folded inside on
+    // the first step), or one dipping below 0 between rows that move by
+    // three quarters and a tenth (folded after a dozen steps). There the two
+    // rows after the side's own fall by the law's factor across times the
+    // field along, as the rows beyond, and the readjustment matches the seam
+    // up to curvature. (`mapped` keeps them, to judge whether the neighbour
+    // is cut finer first.)
+    if (!mapped && (held_lo > 0 || held_hi < static_cast<int>(g.size()) - 1)) {
+      rows[1].clear();
+      rows[2].clear();
+    }
     std::vector<double> ng, mg, out;
     continued_greville(net, 0, ng);
     continued_greville(net, 1, mg);
@@ -2375,13 +2391,15 @@ void KorDMFuncMove::continue_falloff(bool references) {
     }
   // A neighbour whose rows would carry the field far beyond its range is cut
   // finer next to the side first.
-  continued_refine_overshooting(across, rings, candidates, *surface, field_lo, field_hi, across_weights, topo);
+  continued_refine_overshooting(
+      across, rings, candidates, *surface, field_lo, field_hi,
+      [&](const ContinuedAcross& a, int side) { return across_weights(a, side, true); }, topo);
   for (const RingCorner& r : rings) continued_refine_ring(r.ring);
   for (int side = 0; side < 4; ++side) {
     const ContinuedAcross& a = across[side];
     if (!a.object) continue;
     continued_refine_across(a, side, *surface, true);
-    const std::vector<double> weights = across_weights(a, side);
+    const std::vector<double> weights = across_weights(a, side, false);
     const int nu_net = static_cast<int>(continued_net(a.object)->n_control_points_u());
     add_move(a.object, [&](const std::vector<double>&, const std::vector<double>&, int i, int j) {
       return weights[static_cast<std::size_t>(j * nu_net + i)];

@@ -778,6 +778,17 @@ const SeededDrag kSeededDrags[] = {
     // falloff continues into the neighbour, and the drag is followed whole.
     {"AFalloffEndingThreeRowsFromAPointNextToASideStillContinuesAcrossIt", 6130060, 0, 6, 2, 0, true, 0, 0, 3, 3, 1,
      0.75, 0.0},
+    // A control point next to a side of a piece of a generated star of six,
+    // three rows from the piece's other shared side, along which rows are
+    // held, 19 steps. The field along the first side rises from those held
+    // rows to the pick within one span; carried into the neighbour across it
+    // through the skewed map of their parameters, the neighbour's third row
+    // took weights of 7 and -7 where the pick moves by 1, the neighbour
+    // folded inside on the first step, and every step was cut back, 15 of
+    // them to nothing (12 and 4 in the other build). The rows next to such a
+    // side fall by the law's factor across now, and the readjustment matches
+    // them: the drag is followed.
+    {"AFieldRisingNextToHeldRowsIsNotCarriedSkewedIntoTheNeighbour", 10060, 0, 6, 2, 0, true, 0, 0, 3, 5, 1, 0.75, 0.0},
 };
 
 }  // namespace
