@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -1244,8 +1242,13 @@ constexpr double kContinuedOvershoot = 1.0;
 // How far above the largest weight of the picked surface's law across a
 // continued side that peaks there the neighbour's rows matched to it may
 // carry that law, over that weight: beyond, the law is flattened at the
-// side just so far that they rise no further.
+// side just so far that they rise no further. (Round a star's inner point
+// the rows carried through the map of the parameters are held to the same
+// rise over the picked field's largest weight.)
 constexpr double kContinuedRise = 0.25;
+// The steps in which the laws round a star's inner point are drawn towards
+// their values at the sides (see continue_point_falloff).
+constexpr int kContinuedDrawSteps = 16;
 
 // How far the weights `w` leave the range [lo, hi] of the field they
 // continue, over that range (0 where they keep within it).
@@ -1613,9 +1616,14 @@ void continued_refine_ring(const std::vector<ContinuedRingPiece>& ring) {
 // the side (the pieces round a corner of other than four meet skewed: a
 // field flat across the side over the parameters would be creased there),
 // where the surface has the rows for it in both directions, up to the
-// corner; the last surface keeps its rows that a match up to curvature sets
-// along its side shared with the picked surface beyond them (and up to the
-// corner where no rows are carried). The fields continued across the picked
+// corner; where it has too few rows for the second-order expansion, or
+// that expansion would carry the field far beyond its range, the first row
+// from the side alone carries the field's slope across it (with the
+// product beyond, the slopes across the side parted all along it by 0.6 to
+// 1.5 times the field's largest slope on generated stars of three); the
+// last surface keeps its rows that a match up to curvature sets along its
+// side shared with the picked surface beyond them (and up to the corner
+// where no rows are carried). The fields continued across the picked
 // surface's two sides cannot meet on all three sides at the corner: what
 // is left lies in the last surface's rows next to the picked surface there,
 // which the readjustment, keeping the picked surface, sets from it. (Left
@@ -1670,19 +1678,26 @@ std::vector<std::vector<double>> continued_ring_fields(const std::vector<Continu
           rows[0][static_cast<std::size_t>(continued_direction(p.left) == 0 ? j : i)] =
               a[static_cast<std::size_t>(continued_row_from(net, p.right, i, j))];
     const std::vector<double>& source_w = *before;
-    if (std::min(along_right.n_coeff(), along_left.n_coeff()) < kContinuedMappedRows ||
-        !continued_rows_of(
-            prev, q.right, net, p.left, p.reversed,
-            [&](double r, double sign) { return continued_tensor_frame(prev, source_w, q.right, r, sign); }, rows))
+    const bool mapped = continued_rows_of(
+        prev, q.right, net, p.left, p.reversed,
+        [&](double r, double sign) { return continued_tensor_frame(prev, source_w, q.right, r, sign); }, rows);
+    if (!mapped) {
       for (std::vector<double>& row_k : rows) row_k.clear();
-    // Rows that would carry the field far beyond its range (a surface of
-    // few rows across for the expansion) are not carried.
-    if (!rows[1].empty()) {
+    } else {
+      // Rows that would carry the field far beyond its range (a surface of
+      // few rows across for the expansion) are not carried; nor is the
+      // third row where the surface has too few rows for the second-order
+      // expansion. The first row from the side alone still carries the
+      // field's slope across it (the rows beyond take the product below),
+      // so that the two fields meet on the side without a crease.
       double lo = 0.0, hi = 0.0;
       for (double x : source_w) lo = std::min(lo, x), hi = std::max(hi, x);
       std::vector<double> carried = rows[1];
       carried.insert(carried.end(), rows[2].begin(), rows[2].end());
-      if (continued_overshoot(carried, lo, hi) > kContinuedOvershoot)
+      if (std::min(along_right.n_coeff(), along_left.n_coeff()) < kContinuedMappedRows ||
+          continued_overshoot(carried, lo, hi) > kContinuedOvershoot)
+        rows[2].clear();
+      if (rows[2].empty() && continued_overshoot(rows[1], lo, hi) > kContinuedOvershoot)
         for (std::vector<double>& row_k : rows) row_k.clear();
     }
     std::vector<double> w;
@@ -2674,6 +2689,36 @@ void KorDMFuncMove::continue_point_falloff(bool references) {
     if (!(w[0] > 0.0) || !match_side(side, *continued_net(across[side].object), across[side].side, matched)) return 0.0;
     return (std::max(matched[1], matched[2]) - w[0]) / w[0];
   };
+  // The law of direction dir at the picked point.
+  auto law_at_point = [&](int dir) {
+    const KorSbQrtBSpline& basis = dir == 0 ? surface->basis_u() : surface->basis_v();
+    const int p = basis.degree();
+    std::vector<double> values(static_cast<std::size_t>(p + 1), 0.0);
+    std::vector<std::size_t> index(static_cast<std::size_t>(p + 1), 0);
+    const double t = dir == 0 ? at.u() : at.v();
+    basis.eval_basis(t, 0, values.data(), index.data(), t >= basis.end_param() ? KorEvalFromLeft : KorEvalFromRight);
+    double f = 0.0;
+    for (int k = 0; k <= p; ++k)
+      if (index[static_cast<std::size_t>(k)] < coefficients[dir].size())
+        f += values[static_cast<std::size_t>(k)] * coefficients[dir][index[static_cast<std::size_t>(k)]];
+    return f;
+  };
+  // The law's second and third rows from `side` drawn by `toward` (0 to 1)
+  // towards its value at the side, the law scaled to keep its value at the
+  // point.
+  auto draw_towards_side = [&](int side, double toward) {
+    const int dir = continued_direction(side);
+    std::vector<double>& c = coefficients[dir];
+    const std::size_t m = c.size();
+    const bool far = continued_far_end(side);
+    const std::size_t end = far ? m - 1 : 0, next = far ? m - 2 : 1, third = far ? m - 3 : 2;
+    const double before = law_at_point(dir);
+    c[next] += toward * (c[end] - c[next]);
+    c[third] += toward * (c[end] - c[third]);
+    const double after = law_at_point(dir);
+    if (before > 0.0 && after > 0.0)
+      for (double& x : c) x *= before / after;
+  };
   // A point close to a continued side it does not lie on, whose law across
   // that side peaks at the side's row and still rises there: the neighbour's
   // rows, matched to the law up to curvature, carry the field on rising beyond
@@ -2695,47 +2740,16 @@ void KorDMFuncMove::continue_point_falloff(bool references) {
     for (int side = 0; side < 4; ++side) {
       if (!across[side].object) continue;
       const int dir = continued_direction(side);
-      std::vector<double>& c = coefficients[dir];
+      const std::vector<double>& c = coefficients[dir];
       const std::size_t m = c.size();
       const bool far = continued_far_end(side);
-      const std::size_t end = far ? m - 1 : 0, next = far ? m - 2 : 1, third = far ? m - 3 : 2;
+      const std::size_t end = far ? m - 1 : 0, next = far ? m - 2 : 1;
       if (!(c[end] > c[next]) || c[end] < *std::max_element(c.begin(), c.end())) continue;
       const double rise = matched_rise(side);
       if (!(rise > kContinuedRise)) continue;
-      const KorSbQrtBSpline& basis = dir == 0 ? surface->basis_u() : surface->basis_v();
-      const int p = basis.degree();
-      std::vector<double> values(static_cast<std::size_t>(p + 1), 0.0);
-      std::vector<std::size_t> index(static_cast<std::size_t>(p + 1), 0);
-      const double t = dir == 0 ? at.u() : at.v();
-      basis.eval_basis(t, 0, values.data(), index.data(), t >= basis.end_param() ? KorEvalFromLeft : KorEvalFromRight);
-      auto at_point = [&]() {
-        double f = 0.0;
-        for (int k = 0; k <= p; ++k)
-          if (index[static_cast<std::size_t>(k)] < m)
-            f += values[static_cast<std::size_t>(k)] * c[index[static_cast<std::size_t>(k)]];
-        return f;
-      };
-      const double before = at_point();
-      const double toward = 1.0 - kContinuedRise / rise;
-      c[next] += toward * (c[end] - c[next]);
-      c[third] += toward * (c[end] - c[third]);
-      const double after = at_point();
-      if (before > 0.0 && after > 0.0)
-        for (double& x : c) x *= before / after;
+      draw_towards_side(side, 1.0 - kContinuedRise / rise);
       flattened = true;
     }
-  if (on_side || flattened) {
-    KorDMPar* own = data_->pick_ref->parameter();
-    auto* move = new KorDMMoveKP(picked, own);
-    delete own;
-    for (std::size_t j = 0; j < counts[1]; ++j)
-      for (std::size_t i = 0; i < counts[0]; ++i)
-        add_kp_mod(*surface, new KorDMSurfaceKP(static_cast<int>(i), static_cast<int>(j)),
-                   coefficients[0][i] * coefficients[1][j], 0, 0, move);
-    KorRCPtr<KorDMMove>** slot = data_->modified_infos->find(picked);
-    delete *slot;
-    *slot = new KorRCPtr<KorDMMove>(move);
-  }
 
   // The factors of a neighbour's rows across its side `own_side` that
   // continue the picked surface's law across its side `side`: the three rows
@@ -2822,6 +2836,94 @@ void KorDMFuncMove::continue_point_falloff(bool references) {
     return continued_rows(*surface, side, net, a.side, a.reversed, f,
                           along == 0 ? surface->basis_u() : surface->basis_v(), g, rows);
   };
+  // Round a star's inner point the first three rows of the two neighbours
+  // across the picked surface's sides there carry its field through the map
+  // of the parameters (see continued_rows_of). On skewed pieces the map
+  // mixes the field's slope along the side into the slope across it, and
+  // with coarse rows the expansion carries the field far above its range:
+  // on generated stars of three the third row rose to 2 to 3.5 times the
+  // field's largest weight, while the rows beyond fall from the matched
+  // factor (below it), a ridge at that row that the readjustment had to
+  // take out at every step. Both laws there are drawn towards their values
+  // at the two sides (which flattens the field's slopes across and along
+  // both sides at the corner alike), just so far that the carried rows rise
+  // by no more than kContinuedRise above the field's largest weight.
+  if (!on_side && !rings.empty()) {
+    std::vector<int> ring_sides;
+    for (const RingCorner& r : rings)
+      for (int side : {r.side_u, r.side_v})
+        if (std::find(ring_sides.begin(), ring_sides.end(), side) == ring_sides.end()) ring_sides.push_back(side);
+    auto carried_rise = [&]() {
+      double top = 0.0;
+      for (std::size_t j = 0; j < counts[1]; ++j)
+        for (std::size_t i = 0; i < counts[0]; ++i) top = std::max(top, coefficient(0, i) * coefficient(1, j));
+      if (!(top > 0.0)) return 0.0;
+      double worst = 0.0;
+      for (int side : ring_sides) {
+        std::vector<double> rows[3];
+        if (!continued_point_rows(across[side], side, *continued_net(across[side].object), rows)) continue;
+        for (int k = 1; k < 3; ++k)
+          for (double x : rows[k]) worst = std::max(worst, (x - top) / top);
+      }
+      return worst;
+    };
+    const double rise_before = carried_rise();
+    if (rise_before > kContinuedRise) {
+      // The rows are not linear in how far the laws are drawn (the laws are
+      // scaled to keep the point), nor do they fall all the way: drawn far,
+      // the laws fall the steeper along the sides beyond the flattened rows,
+      // and the map carries that slope along a side into the rows across it
+      // (on generated stars of three the rows rose again past a draw of a
+      // quarter to a half, some above where they started). The draws are
+      // taken in steps: the least that bounds the rows is found by bisection
+      // from the first step that does; where none does, the laws are drawn
+      // as far as the rows rise least, and not at all where no draw lowers
+      // them. (Drawn all the way wherever no draw bounded them, the laws
+      // were flat over three rows at the corner even where the rows then
+      // rose higher than undrawn: next to the inner point of a generated
+      // star of three the curvature across the side to the last piece round
+      // it then crept up to the tolerance from the first steps on, and from
+      // the eighth step no part of a step was taken, depending on the last
+      // digits of the readjustment's solves.)
+      const std::vector<double> kept[2] = {coefficients[0], coefficients[1]};
+      auto draw = [&](double toward) {
+        coefficients[0] = kept[0];
+        coefficients[1] = kept[1];
+        for (int side : ring_sides) draw_towards_side(side, toward);
+        return carried_rise();
+      };
+      double least = rise_before, chosen = 0.0;
+      for (int k = 1; k <= kContinuedDrawSteps; ++k) {
+        const double toward = static_cast<double>(k) / kContinuedDrawSteps;
+        const double rise = draw(toward);
+        if (rise <= kContinuedRise) {
+          double lo = static_cast<double>(k - 1) / kContinuedDrawSteps, hi = toward;
+          for (int b = 0; b < 8; ++b) {
+            const double mid = 0.5 * (lo + hi);
+            (draw(mid) > kContinuedRise ? lo : hi) = mid;
+          }
+          chosen = hi;
+          break;
+        }
+        if (rise < least) least = rise, chosen = toward;
+      }
+      draw(chosen);
+      if (chosen > 0.0) flattened = true;
+    }
+  }
+  if (on_side || flattened) {
+    KorDMPar* own = data_->pick_ref->parameter();
+    auto* move = new KorDMMoveKP(picked, own);
+    delete own;
+    for (std::size_t j = 0; j < counts[1]; ++j)
+      for (std::size_t i = 0; i < counts[0]; ++i)
+        add_kp_mod(*surface, new KorDMSurfaceKP(static_cast<int>(i), static_cast<int>(j)),
+                   coefficients[0][i] * coefficients[1][j], 0, 0, move);
+    KorRCPtr<KorDMMove>** slot = data_->modified_infos->find(picked);
+    delete *slot;
+    *slot = new KorRCPtr<KorDMMove>(move);
+  }
+
   struct Planned {
     KorDMObject* object;
     std::vector<double> weights;  // per control point, u fastest

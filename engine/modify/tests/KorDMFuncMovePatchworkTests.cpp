@@ -719,8 +719,16 @@ const SeededDrag kSeededDrags[] = {
     // answered false), and the step guard let a seam the topology holds open
     // by a small slack beyond its last accepted gap at every step: step by step
     // it reached 1.6 times the tolerance. The slack ends at the tolerance now:
-    // every step stays within it.
-    {"ASeamIsNotOpenedBeyondTheToleranceASlackAtATime", 2955040, 0, 3, 1, 1, true, 0, 0, 3, -1, -1, 0.0, 0.0},
+    // every step stays within it. The first three rows of the two neighbours
+    // carry the picked field round the inner point through the map of the
+    // parameters; on these coarse, skewed pieces they rose to 5.6 times the
+    // field's largest weight, a ridge the readjustment had to take out at every
+    // step (9 steps cut back, 3 of them not taken at all, in the release
+    // build; 3 cut back in the other). No draw of the laws at the corner
+    // towards their values at the sides brings those rows within their bound
+    // here: the laws are now drawn as far as the rows rise least, and one step
+    // is cut back in either build.
+    {"ASeamIsNotOpenedBeyondTheToleranceASlackAtATime", 2955040, 0, 3, 1, 1, true, 0, 0, 3, 2, -1, 0.0, 0.0},
     // A surface point dragged next to the inner point of a generated star of
     // three, the falloff continued into both neighbours. From the seventh step
     // the passes answered false for every part of every step, down to a
@@ -840,7 +848,7 @@ TEST(KorDMFuncMovePatchwork, AFalloffThatGivesWayLeavesThePickedPointWhereTheDra
   };
   int fallbacks = 0;
   for (const Case& c : {Case{18070, 2, 12}, Case{31040, 1, 0}, Case{35040, 1, 0}, Case{34040, 1, 0}, Case{42070, 2, 0},
-                        Case{50040, 1, 0}, Case{6143040, 1, 0}}) {
+                        Case{50040, 1, 0}, Case{6143040, 1, 0}, Case{6114070, 2, 0}}) {
     SCOPED_TRACE("seed " + std::to_string(c.seed));
     ClassFigures figures;
     generated_drag(c.seed, 0, 3, c.pick_kind, 1, true, figures, c.steps);
@@ -1521,8 +1529,15 @@ double patch_side_closest(const KorCgSurface& s, int side, const Kor3dPoint& p) 
 // it. (The last piece round the point kept there the rows its own
 // continuation across the picked piece's side gave it: next to the point the
 // slopes parted by up to 0.63 of the field's largest slope, 0.45 more than
-// along the rest of that seam.) How many seams part all along (pieces whose
-// rows do not carry the field through the map of the parameters) is printed.
+// along the rest of that seam.) How many seams part all along by more than
+// a twentieth of that slope is printed: where a piece has too few rows to
+// carry the field's second-order expansion through the map of the
+// parameters (or it would carry the field far beyond its range), its first
+// row still carries the slope, and only where that row alone would carry
+// the field far beyond its range does the piece take the product of the
+// fields along its two sides (which parted the slopes all along the seam by
+// 0.6 to 1.5 times the field's largest slope in 23 of these 60 stars when
+// no row was carried in either case).
 TEST(KorDMFuncMovePatchwork, TheFieldsCarriedRoundTheInnerPointOfAStarOfThreeMeetOnTheSeamBetweenTheNeighbours) {
   int measured = 0, parted_all_along = 0;
   double worst_slope = 0.0, worst_value = 0.0;
