@@ -713,6 +713,17 @@ const SeededDrag kSeededDrags[] = {
     // within by a dense measure with a search of their peaks.
     {"ACurvaturePeakInsideAShortKnotSpanIsSeenByTheReadjustment", 2937340, 3, 6, 1, 1, true, 0, 0, 3, -1, -1, 0.75,
      0.0},
+    // A surface point dragged next to a corner of the middle piece of a
+    // generated 3 x 3 grid, 9 steps. The corner of a neighbour on a seam of the
+    // picked piece holds its first control points, which fix the neighbour over
+    // its first span along that seam; the curvatures across the seam bent apart
+    // inside that span, and every pass left them just under the level. Made
+    // finer along the seam, every span halved, the neighbour did not bring the
+    // seam back within by enough: 7 of the 9 steps were cut back in the release
+    // build (3 not taken at all), 3 in the sanitizer build. A seam off its
+    // levels only next to one of its ends now has the spans there cut in four:
+    // the drag is followed whole.
+    {"ASeamOffOnlyNextToACornerIsMadeFinestThere", 6130340, 3, 6, 1, 1, true, 0, 0, 3, 1, 0, 0.0, 0.0},
     // A surface point dragged next to the inner point of a generated star of
     // three, 14 steps. In one build, from the tenth step on, the passes left a
     // seam of the picked piece open by one to two distance tolerances (and

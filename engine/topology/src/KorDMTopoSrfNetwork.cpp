@@ -1589,28 +1589,25 @@ double net_edge_residual(const NetEdge& e, const std::vector<NetSurface>& nets, 
   return worst;
 }
 
-// Halves the spans along the edge of a side with kNetFinerMost coefficients
-// or more where the edge is furthest off its levels (measured inside each
-// span on the surfaces as the last solve left them), the worst first, up to
-// kNetFinerBound coefficients. Halving every span of such a side costs
-// unknowns everywhere, while the relations that leave the edge off vary fast
-// in a few places only (next to where a drag shears a piece along its side).
-void net_finer_worst(std::vector<NetSurface>& nets, const NetEdge& e, const NetSide& side) {
-  KorCgSplineSurface& s = *nets[side.net].surface;
+// The largest residual of an edge inside each span of a side along it
+// (measured on the surfaces as the last solve left them), with the span's
+// index, in the order of the spans; spans outside the edge are left out.
+std::vector<std::pair<double, std::size_t>> net_span_residuals(const std::vector<NetSurface>& nets, const NetEdge& e,
+                                                               const NetSide& side) {
+  std::vector<std::pair<double, std::size_t>> spans;
+  const KorCgSplineSurface& s = *nets[side.net].surface;
   const int along = (side.info == 1 || side.info == 3) ? 0 : 1;
-  const KorSbQrtBSpline a = along == 0 ? s.basis_u() : s.basis_v();
+  const KorSbQrtBSpline& a = along == 0 ? s.basis_u() : s.basis_v();
   double ends1[2], ends2[2];
-  if (!net_edge_ends(e, ends1, ends2)) return;
+  if (!net_edge_ends(e, ends1, ends2)) return spans;
   const double* ts = &side == &e.side[0] ? ends1 : ends2;
   // The cross step of side A's first rows, as the edge's rows take it.
   const NetSide& sa = e.side[0];
-  if (sa.net < 0) return;
+  if (sa.net < 0) return spans;
   const NetSurface& na = nets[sa.net];
   const bool a_along_u = sa.info == 1 || sa.info == 3;
   const double h = net_cross_step(*na.surface, a_along_u,
                                   a_along_u ? na.surface->n_control_points_v() : na.surface->n_control_points_u());
-  std::vector<std::pair<double, std::size_t>> spans;
-  double worst = 0.0;
   for (std::size_t i = 0; i + 1 < a.n_bp(); ++i) {
     double largest = -1.0;
     for (int m = 0; m < kNetFinerSpanPoints; ++m) {
@@ -1622,8 +1619,23 @@ void net_finer_worst(std::vector<NetSurface>& nets, const NetEdge& e, const NetS
     }
     if (!(largest >= 0.0) || !std::isfinite(largest)) continue;
     spans.emplace_back(largest, i);
-    worst = std::max(worst, largest);
   }
+  return spans;
+}
+
+// Halves the spans along the edge of a side with kNetFinerMost coefficients
+// or more where the edge is furthest off its levels (measured inside each
+// span on the surfaces as the last solve left them), the worst first, up to
+// kNetFinerBound coefficients. Halving every span of such a side costs
+// unknowns everywhere, while the relations that leave the edge off vary fast
+// in a few places only (next to where a drag shears a piece along its side).
+void net_finer_worst(std::vector<NetSurface>& nets, const NetEdge& e, const NetSide& side) {
+  KorCgSplineSurface& s = *nets[side.net].surface;
+  const int along = (side.info == 1 || side.info == 3) ? 0 : 1;
+  const KorSbQrtBSpline a = along == 0 ? s.basis_u() : s.basis_v();
+  std::vector<std::pair<double, std::size_t>> spans = net_span_residuals(nets, e, side);
+  double worst = 0.0;
+  for (const auto& span : spans) worst = std::max(worst, span.first);
   if (!(worst > 0.0)) return;
   std::sort(spans.begin(), spans.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
   std::size_t coefficients = a.n_coeff();
@@ -1633,13 +1645,45 @@ void net_finer_worst(std::vector<NetSurface>& nets, const NetEdge& e, const NetS
   }
 }
 
+// The spans of a side next to one end of its edge where the edge is off
+// only there: those whose residual reaches kNetFinerWorstShare of the
+// largest along the side, where they run on from that end and make up at most
+// half of the side's spans. None where the edge is off elsewhere too.
+std::vector<std::size_t> net_corner_spans(const std::vector<NetSurface>& nets, const NetEdge& e, const NetSide& side) {
+  const std::vector<std::pair<double, std::size_t>> spans = net_span_residuals(nets, e, side);
+  if (spans.size() < 2) return {};
+  double worst = 0.0;
+  for (const auto& span : spans) worst = std::max(worst, span.first);
+  if (!(worst > 0.0)) return {};
+  std::vector<bool> off(spans.size());
+  std::size_t count = 0;
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    off[k] = spans[k].first >= kNetFinerWorstShare * worst;
+    if (off[k]) ++count;
+  }
+  if (2 * count > spans.size()) return {};
+  // The off spans must be the first `count` from one end.
+  const auto run_from = [&](bool first) {
+    for (std::size_t k = 0; k < count; ++k)
+      if (!off[first ? k : spans.size() - 1 - k]) return false;
+    return true;
+  };
+  const bool first = run_from(true);
+  if (!first && !run_from(false)) return {};
+  std::vector<std::size_t> out;
+  for (std::size_t k = 0; k < count; ++k) out.push_back(spans[first ? k : spans.size() - 1 - k].second);
+  return out;
+}
+
 // Halves, on the movable sides of the edges of `records`, every span along
 // the edge and the first spans across it (those of the rows that carry the
 // edge's levels), so that the side can follow relations that vary faster than
 // its spans allow; a side facing a surface the pass does not move takes that
 // surface's breakpoints along the edge with less continuity (see below). A
-// side with kNetFinerMost coefficients along the edge or more halves only the
-// spans where the edge is furthest off (net_finer_worst).
+// side along an edge off only next to one of its ends cuts the spans there
+// in four (net_corner_spans). A side with kNetFinerMost coefficients
+// along the edge or more halves only the spans where the edge is furthest off
+// (net_finer_worst).
 void net_finer(std::vector<NetSurface>& nets, const std::vector<NetEdge>& edges,
                const std::vector<const KorDMSrfCont*>& records) {
   for (const NetEdge& e : edges) {
@@ -1654,8 +1698,18 @@ void net_finer(std::vector<NetSurface>& nets, const std::vector<NetEdge>& edges,
         if (a.n_coeff() < kNetFinerBound) net_finer_worst(nets, e, side);
         continue;
       }
+      // Where the edge is off its levels only next to one of its ends, the
+      // spans there are cut in four rather than halved: the control points a
+      // corner holds fix the side over its first span, where the edge comes
+      // off, and a halving leaves that span too long for the side to follow
+      // the relations next to the corner.
+      const std::vector<std::size_t> corner = net_corner_spans(nets, e, side);
+      for (std::size_t i : corner)
+        for (double f : {0.25, 0.5, 0.75})
+          (void)s.insert_bp(along == 0 ? KorDirU : KorDirV, a.bp_val(i) + f * (a.bp_val(i + 1) - a.bp_val(i)), 1);
       for (std::size_t i = 0; i + 1 < a.n_bp(); ++i)
-        (void)s.insert_bp(along == 0 ? KorDirU : KorDirV, 0.5 * (a.bp_val(i) + a.bp_val(i + 1)), 1);
+        if (std::find(corner.begin(), corner.end(), i) == corner.end())
+          (void)s.insert_bp(along == 0 ? KorDirU : KorDirV, 0.5 * (a.bp_val(i) + a.bp_val(i + 1)), 1);
       // A side facing a surface the pass does not move follows that
       // surface's first (tangent edges) or first and second (curvature
       // edges) derivatives, which are continuous at its breakpoints to one or
