@@ -724,6 +724,17 @@ const SeededDrag kSeededDrags[] = {
     // levels only next to one of its ends now has the spans there cut in four:
     // the drag is followed whole.
     {"ASeamOffOnlyNextToACornerIsMadeFinestThere", 6130340, 3, 6, 1, 1, true, 0, 0, 3, 1, 0, 0.0, 0.0},
+    // A control point dragged next to the shared side of a generated 2 x 2 grid
+    // of fine pieces (16 x 16 poles, degree 4), 20 steps. A seam of a
+    // neighbour came off its curvature level over the four spans next to the
+    // corner the neighbour holds, peaking two spans in from it (the corner
+    // itself met the levels). With those spans cut in four, the neighbour
+    // turned from its held corner points so sharply that the seam ended
+    // further off than before the finer net, and 11 of the 20 steps were cut
+    // back (9 not taken at all). A round that cuts spans in four is solved
+    // again with every span halved, and the nearer result stays: the drag is
+    // followed whole.
+    {"SpansCutInFourThatLeaveASeamFurtherOffAreHalvedInstead", 3792260, 2, 4, 2, 0, true, 20, 16, 4, 0, 0, 0.0, 0.0},
     // A surface point dragged next to the inner point of a generated star of
     // three, 14 steps. In one build, from the tenth step on, the passes left a
     // seam of the picked piece open by one to two distance tolerances (and

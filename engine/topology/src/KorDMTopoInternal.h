@@ -83,10 +83,15 @@ struct SrfNetworkSharedCorner {
   Kor3dPoint point;
 };
 // The corners in `shared` are put back at their points and held there.
+// With `corner_spans`, a side along an edge of `finer` that is off its levels
+// only next to one end of the edge has the spans there cut in four rather
+// than halved; `corner_spans_cut`, where given, tells whether a side had.
 struct SrfNetworkCourse {
   double stiffness = 1.0;
   std::vector<const KorDMSrfCont*> finer;
   std::vector<SrfNetworkSharedCorner> shared;
+  bool corner_spans = true;
+  bool* corner_spans_cut = nullptr;
 };
 bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rounds,
                        const std::function<const KorCgSplineSurface*(const KorDMObject*)>& before,

@@ -1051,11 +1051,36 @@ bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, Pa
     finer.stiffness = best_stiffness;
     finer.finer = off_records;
     finer.shared = guard.shared;
+    bool corner_spans_cut = false;
+    finer.corner_spans_cut = &corner_spans_cut;
     const auto again = [&] { return kor_topo_detail::srf_network_corners(mesh, info, best_attempt); };
     (void)kor_topo_detail::srf_network_close(mesh, info, kNetworkRounds, nullptr, again, finer);
     guard.measured = false;
     std::vector<const KorDMSrfCont*> still_off;
-    const GuardScore refined = guard.dense_score(&still_off, kGuardReportFrom);
+    GuardScore refined = guard.dense_score(&still_off, kGuardReportFrom);
+    // Where spans were cut in four next to a corner, the round is solved
+    // again from the same result with every span halved, and the nearer of
+    // the two stays. Where the edge comes off further from the corner than
+    // the side's first span, the shorter spans leave the control points the
+    // corner holds only a short stretch of the side, and the side may turn
+    // from them to the edge's relations too sharply.
+    if (corner_spans_cut) {
+      const bool quartered_folded = folded();
+      const SrfPassKept quartered = keep_all();
+      const GuardScore quartered_score = refined;
+      std::vector<const KorDMSrfCont*> quartered_off;
+      quartered_off.swap(still_off);
+      restore(settled);
+      finer.corner_spans = false;
+      (void)kor_topo_detail::srf_network_close(mesh, info, kNetworkRounds, nullptr, again, finer);
+      guard.measured = false;
+      refined = guard.dense_score(&still_off, kGuardReportFrom);
+      if (!quartered_folded && (folded() || guard_better(quartered_score, refined))) {
+        restore(quartered);
+        refined = quartered_score;
+        still_off.swap(quartered_off);
+      }
+    }
     if (folded() || !guard_better(refined, reached)) {
       restore(settled);
       break;

@@ -1681,11 +1681,13 @@ std::vector<std::size_t> net_corner_spans(const std::vector<NetSurface>& nets, c
 // its spans allow; a side facing a surface the pass does not move takes that
 // surface's breakpoints along the edge with less continuity (see below). A
 // side along an edge off only next to one of its ends cuts the spans there
-// in four (net_corner_spans). A side with kNetFinerMost coefficients
-// along the edge or more halves only the spans where the edge is furthest off
-// (net_finer_worst).
-void net_finer(std::vector<NetSurface>& nets, const std::vector<NetEdge>& edges,
-               const std::vector<const KorDMSrfCont*>& records) {
+// in four (net_corner_spans), unless `corner_spans` is false. A side with
+// kNetFinerMost coefficients along the edge or more halves only the spans
+// where the edge is furthest off (net_finer_worst). Whether a side had spans
+// cut in four.
+bool net_finer(std::vector<NetSurface>& nets, const std::vector<NetEdge>& edges,
+               const std::vector<const KorDMSrfCont*>& records, bool corner_spans) {
+  bool cut = false;
   for (const NetEdge& e : edges) {
     if (std::find(records.begin(), records.end(), e.record) == records.end()) continue;
     for (const NetSide& side : e.side) {
@@ -1703,7 +1705,9 @@ void net_finer(std::vector<NetSurface>& nets, const std::vector<NetEdge>& edges,
       // corner holds fix the side over its first span, where the edge comes
       // off, and a halving leaves that span too long for the side to follow
       // the relations next to the corner.
-      const std::vector<std::size_t> corner = net_corner_spans(nets, e, side);
+      const std::vector<std::size_t> corner =
+          corner_spans ? net_corner_spans(nets, e, side) : std::vector<std::size_t>{};
+      if (!corner.empty()) cut = true;
       for (std::size_t i : corner)
         for (double f : {0.25, 0.5, 0.75})
           (void)s.insert_bp(along == 0 ? KorDirU : KorDirV, a.bp_val(i) + f * (a.bp_val(i + 1) - a.bp_val(i)), 1);
@@ -1750,6 +1754,7 @@ void net_finer(std::vector<NetSurface>& nets, const std::vector<NetEdge>& edges,
       }
     }
   }
+  return cut;
 }
 
 // The edges next to the movable nets; a net with an edge this step cannot
@@ -2099,7 +2104,8 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
       if (const KorCgSplineSurface* old = before(n.object)) *n.surface = *old;
   net_refine(nets, edges);
   if (!course.finer.empty()) {
-    net_finer(nets, edges, course.finer);
+    const bool cut = net_finer(nets, edges, course.finer, course.corner_spans);
+    if (course.corner_spans_cut) *course.corner_spans_cut = cut;
     net_refine(nets, edges);
   }
   SrfNetworkHeld held_corners = corners ? corners() : SrfNetworkHeld();
