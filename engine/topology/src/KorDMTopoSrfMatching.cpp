@@ -190,8 +190,20 @@ bool compute_surface_matching(KorDMObject* obj1, KorDMObject* obj2, KorDMTopoCon
     Kor3dVector direction, unused;
     matching_eval(s1, t, jet1, direction);
     double t2 = 0.0, distance = 0.0;
-    if (!KelCgCrvDistPt(s2.curve.get(), jet1.position(), tol0 > 0.0 ? tol0 * 1e-3 : 1e-9, t2, distance).ok())
-      return true;
+    const double eps = tol0 > 0.0 ? tol0 * 1e-3 : 1e-9;
+    if (!KelCgCrvDistPt(s2.curve.get(), jet1.position(), eps, t2, distance).ok()) return true;
+    // The search over the whole curve may settle on a point farther than the
+    // position tolerance where the sides meet elsewhere: the local searches
+    // from where the sample's share of the edge lies on the other side, either
+    // way along it, keep the nearer point.
+    if (distance > tol0 && s1.r1 != s1.r0)
+      for (const bool reverse : {false, true}) {
+        const double share = (t - s1.r0) / (s1.r1 - s1.r0);
+        const double start = s2.r0 + (s2.r1 - s2.r0) * (reverse ? 1.0 - share : share);
+        double local = start, d = 0.0;
+        if (KelCgCrvDistPt(s2.curve.get(), jet1.position(), eps, local, d, start).ok() && d < distance)
+          t2 = local, distance = d;
+      }
     t2 = std::clamp(t2, lo2, hi2);
     matching_eval(s2, t2, jet2, unused);
     ++compared;
