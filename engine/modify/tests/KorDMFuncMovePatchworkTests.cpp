@@ -857,28 +857,32 @@ INSTANTIATE_TEST_SUITE_P(Generated, KorDMFuncMovePatchworkSeededDrag, ::testing:
 // of the piece off where the drag put it, and every later step kept it off;
 // neither that drag nor a 2 x 2 grid's, seed 38260, gives way any longer).
 // The move is built on the piece's net at the start of the drag: on stars
-// of three whose falloff gives way, the picked point ends every step where
-// the drag puts it.
+// whose falloff gives way, the picked point ends every step where the drag
+// puts it.
 TEST(KorDMFuncMovePatchwork, AFalloffThatGivesWayLeavesThePickedPointWhereTheDragPutsIt) {
   // (Whether a drag's falloff gives way, and at which step, hangs on the
   // last digits of the readjustment's solves, and on the laws the falloff
   // starts from; at least one of these drags gives way with either compiler
-  // the system is built with.)
+  // the system is built with. The stars of three gave way before the nets'
+  // displacements faded smoothly from their sides; the star of six still
+  // does.)
   struct Case {
     std::uint64_t seed;
-    int pick_kind, steps;
+    int valence, pick_kind, steps;
   };
   int fallbacks = 0;
-  for (const Case& c : {Case{18070, 2, 12}, Case{31040, 1, 0}, Case{35040, 1, 0}, Case{34040, 1, 0}, Case{42070, 2, 0},
-                        Case{50040, 1, 0}, Case{6143040, 1, 0}, Case{6114070, 2, 0}}) {
+  for (const Case& c :
+       {Case{18070, 3, 2, 12}, Case{31040, 3, 1, 0}, Case{35040, 3, 1, 0}, Case{34040, 3, 1, 0}, Case{42070, 3, 2, 0},
+        Case{50040, 3, 1, 0}, Case{6143040, 3, 1, 0}, Case{6114070, 3, 2, 0}, Case{6134040, 6, 1, 0}}) {
     SCOPED_TRACE("seed " + std::to_string(c.seed));
     ClassFigures figures;
-    generated_drag(c.seed, 0, 3, c.pick_kind, 1, true, figures, c.steps);
+    generated_drag(c.seed, 0, c.valence, c.pick_kind, 1, true, figures, c.steps);
     EXPECT_EQ(figures.measured, figures.steps);
     EXPECT_LE(figures.offset, kPickedPointHeld);
     EXPECT_LE(figures.fallbacks, 1);
     fallbacks += figures.fallbacks;
-    figures.print(("generated star 3 next to corner, seed " + std::to_string(c.seed)).c_str());
+    figures.print(
+        ("generated star " + std::to_string(c.valence) + " next to corner, seed " + std::to_string(c.seed)).c_str());
   }
   EXPECT_GE(fallbacks, 1);
 }

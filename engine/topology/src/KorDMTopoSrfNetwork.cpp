@@ -20,8 +20,8 @@
 // for the levels the record requires. Relations with fixed p, q, r, w are
 // linear in both surfaces, so what holds for the surfaces before and for the
 // displacement holds for their sum; a few Gauss-Newton rounds refit them.
-// The displacements are kept small and smooth by the second differences of
-// each net. The symmetric system is solved by a Cholesky factorisation in
+// The displacements are kept small and smooth by the first and second
+// differences of each net. The symmetric system is solved by a Cholesky factorisation in
 // envelope form after a reverse Cuthill-McKee ordering.
 #include <algorithm>
 #include <cmath>
@@ -32,6 +32,7 @@
 #include <numeric>
 #include <queue>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "KorCgJets.h"
@@ -54,6 +55,14 @@ namespace {
 // position tolerance weighs as much as an angle of the angle tolerance).
 constexpr double kNetSmoothing = 1e-9;
 constexpr double kNetRidge = 1e-9;
+// The weight of the nets' first differences (the integral of the squared
+// gradient of the displacement over the net's parameters). It outweighs the
+// ridge where the rows leave control points free, so that a displacement
+// the rows impose next to a side fades smoothly into the net instead of
+// ending in a bend at the last row the rows reach. (Much more spreads it too
+// far on fine nets, where the second differences, counted per control
+// point, weigh far less than the gradient.)
+constexpr double kNetMembrane = 3e-7;
 constexpr double kNetPositionWeight = 100.0;
 // The weight of the rows of a corner inside a side of a net against the
 // edges' rows.
@@ -1483,6 +1492,61 @@ void net_smoothing_rows(const NetSurface& n, double weight, std::vector<NetSmall
     }
 }
 
+// The Greville abscissae of a basis, mapped onto 0..1.
+std::vector<double> net_greville(const KorSbQrtBSpline& b) {
+  const std::size_t n = b.n_coeff();
+  const int p = b.degree();
+  const double* t = b.knots();
+  const double t0 = b.start_param(), range = std::max(b.end_param() - b.start_param(), 1e-300);
+  std::vector<double> g(n, 0.0);
+  for (std::size_t i = 0; i < n; ++i) {
+    double sum = 0.0;
+    for (int k = 1; k <= p; ++k) sum += t[i + static_cast<std::size_t>(k)];
+    g[i] = p > 0 ? (sum / p - t0) / range : (static_cast<double>(i) + 0.5) / static_cast<double>(n);
+  }
+  return g;
+}
+
+// First differences of a net's displacement along u and along v: the sum
+// over the net of the squared gradient of the displacement, with each
+// difference taken over the Greville spacing of its two control points and
+// weighted by the width across it that its row of control points stands
+// for. The sum stands for the same integral however many control points the
+// net has, and a short knot span weighs a steep displacement across it more.
+void net_membrane_rows(const NetSurface& n, double weight, std::vector<NetSmallRow>& rows) {
+  if (!(weight > 0.0) || n.nu < 2 || n.nv < 2) return;
+  const std::vector<double> gu = net_greville(n.surface->basis_u()), gv = net_greville(n.surface->basis_v());
+  // The width a row of control points stands for across it.
+  const auto width = [](const std::vector<double>& g, std::size_t j) {
+    const double lo = j == 0 ? g[0] : 0.5 * (g[j - 1] + g[j]);
+    const double hi = j + 1 == g.size() ? g.back() : 0.5 * (g[j] + g[j + 1]);
+    return hi - lo;
+  };
+  // (Coinciding abscissae are taken this share of an even spacing apart.)
+  constexpr double kLeastSpacing = 1e-6;
+  const double hu = 1.0 / static_cast<double>(n.nu - 1), hv = 1.0 / static_cast<double>(n.nv - 1);
+  const auto add = [&](long a, long b, double c) {
+    NetSmallRow row;
+    for (const auto& [u, f] : {std::pair<long, double>{a, c}, std::pair<long, double>{b, -c}})
+      if (u >= 0) {
+        row.index[row.count] = static_cast<std::size_t>(u);
+        row.coeff[row.count++] = f;
+      }
+    if (row.count > 0 && std::isfinite(c)) rows.push_back(row);
+  };
+  for (std::size_t i = 0; i < n.nu; ++i)
+    for (std::size_t j = 0; j < n.nv; ++j) {
+      if (i + 1 < n.nu) {
+        const double du = std::max(gu[i + 1] - gu[i], kLeastSpacing * hu);
+        add(n.at(i, j), n.at(i + 1, j), weight * std::sqrt(width(gv, j) / du));
+      }
+      if (j + 1 < n.nv) {
+        const double dv = std::max(gv[j + 1] - gv[j], kLeastSpacing * hv);
+        add(n.at(i, j), n.at(i, j + 1), weight * std::sqrt(width(gu, i) / dv));
+      }
+    }
+}
+
 // Inserts a breakpoint `mult` times, at an existing one within `tol`.
 bool net_insert(KorCgSplineSurface& s, int dir, double value, int mult, double tol) {
   const KorSbQrtBSpline& b = dir == 0 ? s.basis_u() : s.basis_v();
@@ -2134,7 +2198,10 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
 
   std::vector<NetSmallRow> smoothing;
   for (const NetSurface& n : nets)
-    if (n.movable) net_smoothing_rows(n, std::sqrt(kNetSmoothing * course.stiffness), smoothing);
+    if (n.movable) {
+      net_smoothing_rows(n, std::sqrt(kNetSmoothing * course.stiffness), smoothing);
+      net_membrane_rows(n, std::sqrt(kNetMembrane * course.stiffness), smoothing);
+    }
   const NetFrame frame = net_frame(planes);
   std::vector<NetEdgeCache> caches;
   for (const NetEdge& e : edges) {
