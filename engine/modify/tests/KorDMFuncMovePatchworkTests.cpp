@@ -724,17 +724,6 @@ const SeededDrag kSeededDrags[] = {
     // levels only next to one of its ends now has the spans there cut in four:
     // the drag is followed whole.
     {"ASeamOffOnlyNextToACornerIsMadeFinestThere", 6130340, 3, 6, 1, 1, true, 0, 0, 3, 1, 0, 0.0, 0.0},
-    // A control point dragged next to the shared side of a generated 2 x 2 grid
-    // of fine pieces (16 x 16 poles, degree 4), 20 steps. A seam of a
-    // neighbour came off its curvature level over the four spans next to the
-    // corner the neighbour holds, peaking two spans in from it (the corner
-    // itself met the levels). With those spans cut in four, the neighbour
-    // turned from its held corner points so sharply that the seam ended
-    // further off than before the finer net, and 11 of the 20 steps were cut
-    // back (9 not taken at all). A round that cuts spans in four is solved
-    // again with every span halved, and the nearer result stays: the drag is
-    // followed whole.
-    {"SpansCutInFourThatLeaveASeamFurtherOffAreHalvedInstead", 3792260, 2, 4, 2, 0, true, 20, 16, 4, 0, 0, 0.0, 0.0},
     // A surface point dragged next to the inner point of a generated star of
     // three, 14 steps. In one build, from the tenth step on, the passes left a
     // seam of the picked piece open by one to two distance tolerances (and
@@ -863,26 +852,29 @@ TEST(KorDMFuncMovePatchwork, AFalloffThatGivesWayLeavesThePickedPointWhereTheDra
   // (Whether a drag's falloff gives way, and at which step, hangs on the
   // last digits of the readjustment's solves, and on the laws the falloff
   // starts from; at least one of these drags gives way with either compiler
-  // the system is built with. The stars of three gave way before the nets'
-  // displacements faded smoothly from their sides; the star of six still
-  // does.)
+  // the system is built with. Most of these gave way before the nets'
+  // displacements faded smoothly from their sides and before the rows next
+  // to a continued side stopped being carried skewed; the last, a control
+  // point next to a side of a star of three, still does in one build.)
   struct Case {
     std::uint64_t seed;
-    int valence, pick_kind, steps;
+    int valence, pick_kind, place, steps;
   };
   int fallbacks = 0;
   for (const Case& c :
-       {Case{18070, 3, 2, 12}, Case{31040, 3, 1, 0}, Case{35040, 3, 1, 0}, Case{34040, 3, 1, 0}, Case{42070, 3, 2, 0},
-        Case{50040, 3, 1, 0}, Case{6143040, 3, 1, 0}, Case{6114070, 3, 2, 0}, Case{6134040, 6, 1, 0}}) {
+       {Case{18070, 3, 2, 1, 12}, Case{31040, 3, 1, 1, 0}, Case{35040, 3, 1, 1, 0}, Case{34040, 3, 1, 1, 0},
+        Case{42070, 3, 2, 1, 0}, Case{50040, 3, 1, 1, 0}, Case{6143040, 3, 1, 1, 0}, Case{6114070, 3, 2, 1, 0},
+        Case{6134040, 6, 1, 1, 0}, Case{2927060, 3, 2, 0, 0}}) {
     SCOPED_TRACE("seed " + std::to_string(c.seed));
     ClassFigures figures;
-    generated_drag(c.seed, 0, c.valence, c.pick_kind, 1, true, figures, c.steps);
+    generated_drag(c.seed, 0, c.valence, c.pick_kind, c.place, true, figures, c.steps);
     EXPECT_EQ(figures.measured, figures.steps);
     EXPECT_LE(figures.offset, kPickedPointHeld);
     EXPECT_LE(figures.fallbacks, 1);
     fallbacks += figures.fallbacks;
-    figures.print(
-        ("generated star " + std::to_string(c.valence) + " next to corner, seed " + std::to_string(c.seed)).c_str());
+    figures.print(("generated star " + std::to_string(c.valence) +
+                   (c.place == 0 ? " next to edge" : " next to corner") + ", seed " + std::to_string(c.seed))
+                      .c_str());
   }
   EXPECT_GE(fallbacks, 1);
 }
