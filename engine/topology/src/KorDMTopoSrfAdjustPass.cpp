@@ -2,6 +2,7 @@
 // safety net, which holds back a pass that leaves a shared edge worse than
 // it found it or folds a surface.
 #include <functional>
+#include <optional>
 
 #include "KorDMGeometry.h"
 #include "KorDMTopoDiffGeom.h"
@@ -1042,11 +1043,17 @@ bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, Pa
   restore(best_surfaces);
   // Edges still off or near their levels (also between the usual samples of
   // an edge near its levels): finer nets along them, from this result, as
-  // long as that brings the edges closer.
+  // long as that brings the edges closer. A round that is not better is
+  // followed by one more from where it left the nets before the rounds give
+  // up: a round may come out a little further off where the next one goes
+  // most of the way (near a held corner, from just over a level to a quarter
+  // of it). The nearest state reached stays.
   std::vector<const KorDMSrfCont*> off_records;
   GuardScore reached = guard.dense_score(&off_records, kGuardReportFrom);
+  GuardScore nearest = reached;
+  std::optional<SrfPassKept> nearest_nets;  // while the nets are not the nearest
   for (int round = 0; round < kFinerRounds && reached.off > 0; ++round) {
-    const SrfPassKept settled = keep_all();
+    SrfPassKept settled = keep_all();
     kor_topo_detail::SrfNetworkCourse finer;
     finer.stiffness = best_stiffness;
     finer.finer = off_records;
@@ -1081,13 +1088,23 @@ bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, Pa
         still_off.swap(quartered_off);
       }
     }
-    if (folded() || !guard_better(refined, reached)) {
-      restore(settled);
+    if (folded()) {
+      restore(nearest_nets ? *nearest_nets : settled);
+      nearest_nets.reset();
       break;
+    }
+    if (guard_better(refined, nearest)) {
+      nearest = refined;
+      nearest_nets.reset();
+    } else if (nearest_nets) {
+      break;
+    } else {
+      nearest_nets = std::move(settled);
     }
     reached = refined;
     off_records.swap(still_off);
   }
+  if (nearest_nets) restore(*nearest_nets);
   // (An attempt that stays stays with its finer nets; the nearest of those
   // that did not stay only where it leaves no edge further off than before,
   // or the edges nearer their targets as a whole.)
