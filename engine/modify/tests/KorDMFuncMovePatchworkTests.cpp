@@ -846,33 +846,36 @@ INSTANTIATE_TEST_SUITE_P(Generated, KorDMFuncMovePatchworkSeededDrag, ::testing:
 // of the piece off where the drag put it, and every later step kept it off;
 // neither that drag nor a 2 x 2 grid's, seed 38260, gives way any longer).
 // The move is built on the piece's net at the start of the drag: on stars
-// whose falloff gives way, the picked point ends every step where the drag
-// puts it.
+// and grids whose falloff gives way, the picked point ends every step where
+// the drag puts it.
 TEST(KorDMFuncMovePatchwork, AFalloffThatGivesWayLeavesThePickedPointWhereTheDragPutsIt) {
   // (Whether a drag's falloff gives way, and at which step, hangs on the
   // last digits of the readjustment's solves, and on the laws the falloff
   // starts from; at least one of these drags gives way with either compiler
   // the system is built with. Most of these gave way before the nets'
-  // displacements faded smoothly from their sides and before the rows next
-  // to a continued side stopped being carried skewed; the last, a control
-  // point next to a side of a star of three, still does in one build.)
+  // displacements faded smoothly from their sides, before the rows next to
+  // a continued side stopped being carried skewed and before the pass's
+  // finer rounds went on past one that was not better; of the stars', some
+  // still give way in the sanitizer build, and a point next to a corner of
+  // a 3 x 3 grid's piece does in the optimised build.)
   struct Case {
     std::uint64_t seed;
-    int valence, pick_kind, place, steps;
+    int grid, valence, pick_kind, place, steps;
   };
   int fallbacks = 0;
-  for (const Case& c :
-       {Case{18070, 3, 2, 1, 12}, Case{31040, 3, 1, 1, 0}, Case{35040, 3, 1, 1, 0}, Case{34040, 3, 1, 1, 0},
-        Case{42070, 3, 2, 1, 0}, Case{50040, 3, 1, 1, 0}, Case{6143040, 3, 1, 1, 0}, Case{6114070, 3, 2, 1, 0},
-        Case{6134040, 6, 1, 1, 0}, Case{2927060, 3, 2, 0, 0}}) {
+  for (const Case& c : {Case{18070, 0, 3, 2, 1, 12}, Case{31040, 0, 3, 1, 1, 0}, Case{35040, 0, 3, 1, 1, 0},
+                        Case{34040, 0, 3, 1, 1, 0}, Case{42070, 0, 3, 2, 1, 0}, Case{50040, 0, 3, 1, 1, 0},
+                        Case{6143040, 0, 3, 1, 1, 0}, Case{6114070, 0, 3, 2, 1, 0}, Case{6134040, 0, 6, 1, 1, 0},
+                        Case{2927060, 0, 3, 2, 0, 0}, Case{26340, 3, 0, 1, 1, 8}}) {
     SCOPED_TRACE("seed " + std::to_string(c.seed));
     ClassFigures figures;
-    generated_drag(c.seed, 0, c.valence, c.pick_kind, c.place, true, figures, c.steps);
+    generated_drag(c.seed, c.grid, c.valence, c.pick_kind, c.place, true, figures, c.steps);
     EXPECT_EQ(figures.measured, figures.steps);
     EXPECT_LE(figures.offset, kPickedPointHeld);
     EXPECT_LE(figures.fallbacks, 1);
     fallbacks += figures.fallbacks;
-    figures.print(("generated star " + std::to_string(c.valence) +
+    const std::string grid = std::to_string(c.grid);
+    figures.print(((c.grid ? "generated " + grid + "x" + grid : "generated star " + std::to_string(c.valence)) +
                    (c.place == 0 ? " next to edge" : " next to corner") + ", seed " + std::to_string(c.seed))
                       .c_str());
   }
