@@ -808,6 +808,15 @@ const SeededDrag kSeededDrags[] = {
     // side fall by the law's factor across now, and the readjustment matches
     // them: the drag is followed.
     {"AFieldRisingNextToHeldRowsIsNotCarriedSkewedIntoTheNeighbour", 10060, 0, 6, 2, 0, true, 0, 0, 3, 5, 1, 0.75, 0.0},
+    // A surface point dragged next to the inner point of a generated star of
+    // six, 17 steps. From the eleventh step on, the readjustment's finer nets
+    // stopped where every side read within a third of its levels at the usual
+    // samples, while between them the difference of the normal curvatures
+    // across one side peaked at 1.25 to 1.55 of its level: the pass answered
+    // true, the step guard refused that side, and five steps were cut back,
+    // two of them to nothing. The finer nets now go by the sides measured
+    // with a search of their peaks, and the drag is followed whole.
+    {"ACurvaturePeakBetweenTheUsualSamplesOfASideGetsFinerNets", 34040, 0, 6, 1, 1, true, 0, 0, 3, 0, 0, 0.0, 0.0},
 };
 
 }  // namespace

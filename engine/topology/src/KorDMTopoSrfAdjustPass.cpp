@@ -779,23 +779,27 @@ struct PassGuard {
     last = now;
     return last;
   }
-  // The edges measured above `above` of a level and the largest figure, every
-  // edge within its levels at the usual samples measured again with a search
-  // of its peaks (at its breakpoints and next to its largest samples), those
-  // within more than half of their levels at kGuardDenseSamples times the
-  // record's samples (a narrow peak of the angle or curvature difference next
-  // to a breakpoint can lie between the usual ones, far above them).
+  // The figures of edge k (as score() last measured them) measured again,
+  // an edge within its levels at the usual samples with a search of its
+  // peaks (at its breakpoints and next to its largest samples), one within
+  // more than half of its levels at kGuardDenseSamples times the record's
+  // samples too (a narrow peak of the angle or curvature difference next to
+  // a breakpoint can lie between the usual ones, far above them).
+  GuardFigures dense_figures(std::size_t k) const {
+    const GuardFigures& f = figures[k];
+    const double m = std::max({f.gap, f.angle, f.curvature});
+    if (m > 1.0 || f.turned) return f;
+    if (m > kGuardDenseFrom) return guard_measure_at(edges[k], gap_tol, angle_tol, true);
+    return guard_measure(edges[k], gap_tol, angle_tol, 2, true, &f);
+  }
+  // The edges measured densely (dense_figures) above `above` of a level and
+  // the largest figure.
   std::pair<int, double> dense_off(double above = 1.0) {
     (void)score();
     int off = 0;
     double largest = 0.0;
     for (std::size_t k = 0; k < edges.size(); ++k) {
-      GuardFigures f = figures[k];
-      const double m = std::max({f.gap, f.angle, f.curvature});
-      if (m > kGuardDenseFrom && m <= 1.0 && !f.turned)
-        f = guard_measure_at(edges[k], gap_tol, angle_tol, true);
-      else if (m <= 1.0 && !f.turned)
-        f = guard_measure(edges[k], gap_tol, angle_tol, 2, true, &figures[k]);
+      const GuardFigures f = dense_figures(k);
       const double dense = std::max({f.gap, f.angle, f.curvature});
       if (dense > above || f.turned) ++off;
       largest = std::max(largest, dense);
@@ -826,23 +830,22 @@ struct PassGuard {
     }
     return largest;
   }
-  // The score with the edges within more than half of their levels measured
-  // again at kGuardDenseSamples times the record's samples with a search of their
-  // peaks (as the report and a drag's step guard measure them: read at the
-  // even points alone, a narrow peak of the curvature difference left an
-  // edge at 0.83 of its level that both read at 0.95, and the finer nets
-  // were not made along it), and the records of the edges so measured above
-  // `above` of their levels (those on symmetry planes aside), which count as
-  // off.
+  // The score with the edges measured densely (dense_figures, as the report
+  // measures them and as a drag's step guard searches the peaks of every
+  // side), and the records of the edges so measured above `above` of their
+  // levels (those on symmetry planes aside), which count as off. (Read at the
+  // even points alone, a narrow peak of the curvature difference left an edge
+  // at 0.83 of its level that both read at 0.95, and the finer nets were not
+  // made along it; an edge under half its level at the even points, not
+  // measured densely, peaked between them at 0.95 to 1.2 of its level next to
+  // a held corner, and the step guard refused the step.)
   GuardScore dense_score(std::vector<const KorDMSrfCont*>* off_records = nullptr, double above = 1.0) {
     GuardScore now = score();
     now.off = 0;
     now.largest = 0.0;
     now.excess = 0.0;
     for (std::size_t k = 0; k < edges.size(); ++k) {
-      GuardFigures f = figures[k];
-      const double m = std::max({f.gap, f.angle, f.curvature});
-      if (m > kGuardDenseFrom && m <= 1.0 && !f.turned) f = guard_measure_at(edges[k], gap_tol, angle_tol, true);
+      const GuardFigures f = dense_figures(k);
       const double dense = std::max({f.gap, f.angle, f.curvature});
       const bool off = dense > above || f.turned;
       if (off) ++now.off;
