@@ -1623,12 +1623,13 @@ void continued_refine_ring(const std::vector<ContinuedRingPiece>& ring) {
 // 1.5 times the field's largest slope on generated stars of three); the
 // last surface keeps its rows that a match up to curvature sets along its
 // side shared with the picked surface beyond them (and up to the corner
-// where no rows are carried). The fields continued across the picked
-// surface's two sides cannot meet on all three sides at the corner: what
-// is left lies in the last surface's rows next to the picked surface there,
-// which the readjustment, keeping the picked surface, sets from it. (Left
-// on the side between the last surface and the one before, both of which
-// the readjustment moves, it was a crease that every pass had to close, and
+// where no rows are carried, or the first row alone is and parts from
+// them far). The fields continued across the picked surface's two sides
+// cannot meet on all three sides at the corner: what is left lies in the
+// last surface's rows next to the picked surface there, which the
+// readjustment, keeping the picked surface, sets from it. (Left on the side
+// between the last surface and the one before, both of which the
+// readjustment moves, it was a crease that every pass had to close, and
 // more drags next to a star's inner point were cut back.) Empty where that
 // cannot be done.
 std::vector<std::vector<double>> continued_ring_fields(const std::vector<ContinuedRingPiece>& ring,
@@ -1700,13 +1701,37 @@ std::vector<std::vector<double>> continued_ring_fields(const std::vector<Continu
       if (rows[2].empty() && continued_overshoot(rows[1], lo, hi) > kContinuedOvershoot)
         for (std::vector<double>& row_k : rows) row_k.clear();
     }
+    // Where the first row alone is carried into the last surface, it meets
+    // at the corner the rows a match up to curvature sets next to the picked
+    // surface: two fields side by side across a single row. Where the two
+    // part there by more than the field's range, the last surface keeps its
+    // own rows up to the corner. (On a coarse last surface of a generated
+    // star of five the match set its third row at -0.87 where the carried
+    // rows moved by 0.99: the surface folded between them on the drag's
+    // first steps, and most steps were cut back.)
+    bool last_keeps_corner = false;
+    if (is_last && rows[2].empty() && !rows[1].empty()) {
+      double lo = 0.0, hi = 0.0;
+      for (double x : source_w) lo = std::min(lo, x), hi = std::max(hi, x);
+      for (int j = 0; j < nv; ++j)
+        for (int i = 0; i < nu; ++i) {
+          const int from_left = continued_row_from(net, p.left, i, j);
+          const std::size_t at = static_cast<std::size_t>(continued_direction(p.left) == 0 ? j : i);
+          if (from_left < kContinuedClearRows && at < rows[from_left].size() &&
+              continued_row_from(net, p.right, i, j) < kContinuedClearRows &&
+              std::fabs(rows[from_left][at] - last[static_cast<std::size_t>(j * nu + i)]) >
+                  kContinuedOvershoot * (hi - lo))
+            last_keeps_corner = true;
+        }
+    }
     std::vector<double> w;
     for (int j = 0; j < nv; ++j)
       for (int i = 0; i < nu; ++i) {
         const int from_right = continued_row_from(net, p.right, i, j);
         const int from_left = continued_row_from(net, p.left, i, j);
         const std::size_t at = static_cast<std::size_t>(continued_direction(p.left) == 0 ? j : i);
-        const bool near_left = from_left < kContinuedClearRows && at < rows[from_left].size();
+        const bool near_left = from_left < kContinuedClearRows && at < rows[from_left].size() &&
+                               !(last_keeps_corner && from_right < kContinuedClearRows);
         if (near_left)
           w.push_back(rows[from_left][at]);
         else if (is_last && from_right < kContinuedClearRows)

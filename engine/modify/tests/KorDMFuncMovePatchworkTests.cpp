@@ -817,6 +817,18 @@ const SeededDrag kSeededDrags[] = {
     // two of them to nothing. The finer nets now go by the sides measured
     // with a search of their peaks, and the drag is followed whole.
     {"ACurvaturePeakBetweenTheUsualSamplesOfASideGetsFinerNets", 34040, 0, 6, 1, 1, true, 0, 0, 3, 0, 0, 0.0, 0.0},
+    // A control point next to the inner point of a generated star of five,
+    // 18 steps. The last piece round that point is coarse, five rows along
+    // its side shared with the piece before it: the first row from that side
+    // alone carried the field through the map, and next to the picked piece
+    // it met the last piece's own third row across their shared side, which
+    // a match up to curvature sets at -0.87 where the carried rows move by
+    // 0.99. The piece folded between those rows, and 14 of the 18 steps were
+    // cut back, 3 of them to nothing. Where the carried rows part from its
+    // own by more than the field's range, the last piece keeps its own rows
+    // next to the picked piece up to the corner now: the drag is followed.
+    {"AFirstRowCarriedRoundAStarsInnerPointLeavesTheLastPiecesOwnRowsAtTheCorner", 8232070, 0, 5, 2, 1, true, 0, 0, 3,
+     2, 0, 0.9, 0.0},
 };
 
 }  // namespace
