@@ -2010,14 +2010,22 @@ void KorDMFuncMove::continue_falloff(bool references) {
   // with value and slope 0, and that side does not continue. Where the
   // surfaces round the corner close a ring from one neighbour to the other,
   // a range within the rows that a match up to curvature sets along both
-  // sides (and nearer to both than to the sides opposite) takes those rows
-  // of both instead (the field is flat across both sides at the corner), and
-  // the falloff goes on round the corner through every surface there: each
-  // carries the one before's field along their shared side (at a corner of
-  // three the two neighbours' shared side took two fields otherwise; at a
-  // corner of five or six the surfaces beyond the neighbours were left to
-  // the readjustment, which pulled them after the neighbours with a ridge
-  // along their seams, and folded them on steps the guard then cut back).
+  // sides (and nearer to both than to the sides opposite, where the falloff
+  // continues across those too) takes those rows of both instead (the field
+  // is flat across both sides at the corner), and the falloff goes on round
+  // the corner through every surface there: each carries the one before's
+  // field along their shared side (at a corner of three the two neighbours'
+  // shared side took two fields otherwise; at a corner of five or six the
+  // surfaces beyond the neighbours were left to the readjustment, which
+  // pulled them after the neighbours with a ridge along their seams, and
+  // folded them on steps the guard then cut back). A side opposite with no
+  // neighbour the falloff continues into asks nothing of the range: a range
+  // no nearer to the corner's side than to it (a net of four or five rows
+  // across next to a star's inner point) goes round the corner too.
+  // (Otherwise both sides continued with no ring, and the two neighbours'
+  // fields met nowhere at the corner: the readjustment could not close the
+  // seam between them, or the surfaces beyond them folded, and on generated
+  // stars most of the steps cut back next to a side came from such drags.)
   bool ends[4] = {false, false, false, false};
   struct RingCorner {
     int side_u, side_v;
@@ -2045,9 +2053,11 @@ void KorDMFuncMove::continue_falloff(bool references) {
         }
         return;
       }
+      const auto nearer = [&](int side) {
+        return rows_to[side] < rows_to[(side + 2) % 4] || !across[(side + 2) % 4].object;
+      };
       if (rows_to[side_u] >= 1 && rows_to[side_v] >= 1 && rows_to[side_u] < kContinuedClearRows &&
-          rows_to[side_v] < kContinuedClearRows && rows_to[side_u] < rows_to[(side_u + 2) % 4] &&
-          rows_to[side_v] < rows_to[(side_v + 2) % 4]) {
+          rows_to[side_v] < kContinuedClearRows && nearer(side_u) && nearer(side_v)) {
         std::vector<ContinuedRingPiece> ring = continued_ring(across[side_u], across[side_v], corner, candidates);
         if (ring.size() >= 2) {
           rings.push_back(RingCorner{side_u, side_v, std::move(ring)});

@@ -829,6 +829,19 @@ const SeededDrag kSeededDrags[] = {
     // next to the picked piece up to the corner now: the drag is followed.
     {"AFirstRowCarriedRoundAStarsInnerPointLeavesTheLastPiecesOwnRowsAtTheCorner", 8232070, 0, 5, 2, 1, true, 0, 0, 3,
      2, 0, 0.9, 0.0},
+    // A control point next to a shared side of a generated star of three,
+    // 11 steps, on a piece of five control points along that side: the point
+    // lies two rows from the piece's other shared side (which meets the first
+    // at the star's inner point) and two from its free side opposite. Not
+    // nearer to the corner's side than to the opposite one, the falloff
+    // continued into both neighbours without going round the corner: the two
+    // neighbours, which share a side there, each carried their own field onto
+    // it, the readjustment left the seam between them open (by 0.03) or
+    // turned one over, and the last 5 steps were cut back (about two thirds
+    // of the drag followed). A free side opposite asks nothing of the range
+    // now: the field goes round the corner, and the drag is followed whole.
+    {"AFalloffNoNearerToAStarsInnerPointThanToAFreeSideGoesRoundIt", 2927060, 0, 3, 2, 0, true, 0, 0, 3, 0, 0, 0.0,
+     0.0},
 };
 
 }  // namespace
