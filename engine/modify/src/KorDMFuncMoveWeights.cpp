@@ -1679,6 +1679,9 @@ std::vector<std::vector<double>> continued_ring_fields(const std::vector<Continu
           rows[0][static_cast<std::size_t>(continued_direction(p.left) == 0 ? j : i)] =
               a[static_cast<std::size_t>(continued_row_from(net, p.right, i, j))];
     const std::vector<double>& source_w = *before;
+    // The field's range on the surface it is carried from.
+    double lo = 0.0, hi = 0.0;
+    for (double x : source_w) lo = std::min(lo, x), hi = std::max(hi, x);
     const bool mapped = continued_rows_of(
         prev, q.right, net, p.left, p.reversed,
         [&](double r, double sign) { return continued_tensor_frame(prev, source_w, q.right, r, sign); }, rows);
@@ -1691,8 +1694,6 @@ std::vector<std::vector<double>> continued_ring_fields(const std::vector<Continu
       // expansion. The first row from the side alone still carries the
       // field's slope across it (the rows beyond take the product below),
       // so that the two fields meet on the side without a crease.
-      double lo = 0.0, hi = 0.0;
-      for (double x : source_w) lo = std::min(lo, x), hi = std::max(hi, x);
       std::vector<double> carried = rows[1];
       carried.insert(carried.end(), rows[2].begin(), rows[2].end());
       if (std::min(along_right.n_coeff(), along_left.n_coeff()) < kContinuedMappedRows ||
@@ -1711,8 +1712,6 @@ std::vector<std::vector<double>> continued_ring_fields(const std::vector<Continu
     // first steps, and most steps were cut back.)
     bool last_keeps_corner = false;
     if (is_last && rows[2].empty() && !rows[1].empty()) {
-      double lo = 0.0, hi = 0.0;
-      for (double x : source_w) lo = std::min(lo, x), hi = std::max(hi, x);
       for (int j = 0; j < nv; ++j)
         for (int i = 0; i < nu; ++i) {
           const int from_left = continued_row_from(net, p.left, i, j);
