@@ -28,7 +28,10 @@ constexpr double kGuardSlack = 0.1;
 // 16 steps: a fold next to a corner can lie between the points of a coarser
 // one).
 constexpr int kGuardGrid = 16;
+// The corners' finer fold check takes 24 x 24 even steps and splits every
+// knot span into 4 parts besides (see srf_fold_params).
 constexpr int kCornerFoldGrid = 24;
+constexpr int kCornerFoldSpanParts = 4;
 // Before a pass claims its edges, those within more than this share of their
 // levels are measured again at this many points per sample of their record.
 constexpr double kGuardDenseFrom = 0.5;
@@ -141,15 +144,25 @@ struct GuardGridBases {
   }
 };
 
+// The grid bases of a net's normals at the parameters us x vs, kept while
+// the net's bases and the parameters stay.
+struct GuardParamBases {
+  bool made = false;
+  std::vector<double> us, vs;
+  KorSbQrtBSpline basis_u, basis_v;
+  KorSbGridBasis u, v;
+  std::vector<double> du, dv;  // the grid's derivatives (storage kept)
+};
+
 struct GuardSurface {
   KorDMObject* object = nullptr;
   KorCgControlPointSurface* surface = nullptr;
   std::unique_ptr<KorCgControlPointSurface> copy;
   std::vector<Kor3dVector> normals;  // Su x Sv on the grid before the pass
-  // The copy's Su x Sv on the corners' finer grid over [fine_lo, fine_hi]
-  // (the copy never changes: made once per range).
+  // The copy's Su x Sv on the corners' finer grid at fine_us x fine_vs (the
+  // copy never changes: made again only where the grid's parameters do).
   std::vector<Kor3dVector> fine_normals;
-  KorUVPar fine_lo, fine_hi;
+  std::vector<double> fine_us, fine_vs;
   // A drawn-in neighbour as the pass found it, where that differs from its
   // working copy (the pass starts from the copy): a caller that adjusts
   // again and again after one preparation (a drag) leaves it as its last
@@ -167,7 +180,8 @@ struct GuardSurface {
   bool drawn_in = false;
   // The grid bases of the surface's normals on the safety net's grid and on
   // the corners' finer grid.
-  GuardGridBases coarse, fine;
+  GuardGridBases coarse;
+  GuardParamBases fine;
 };
 
 KorCgControlPointSurface* srf_pass_surface(KorDMObject* object) {
@@ -866,23 +880,97 @@ struct PassGuard {
   }
 };
 
+// The parameters of the corners' finer fold check along one direction over
+// [lo, hi]: the kCornerFoldGrid even steps, and every knot span of either
+// basis (the surface's now and its copy's) split into kCornerFoldSpanParts
+// parts. The finer-net rounds put knot spans far narrower than the even
+// steps where an edge stays off, and a solve can fold the surface inside
+// one of them, between the even steps, a little more at every step of a
+// drag.
+std::vector<double> srf_fold_params(const KorSbQrtBSpline& now, const KorSbQrtBSpline& copy, double lo, double hi) {
+  std::vector<double> out;
+  for (int k = 0; k <= kCornerFoldGrid; ++k) out.push_back(lo + (hi - lo) * k / kCornerFoldGrid);
+  for (const KorSbQrtBSpline* basis : {&now, &copy}) {
+    if (!basis->is_valid()) continue;
+    const std::vector<double>& bp = basis->bp_values();
+    for (std::size_t k = 0; k + 1 < bp.size(); ++k)
+      for (int i = 1; i < kCornerFoldSpanParts; ++i)
+        out.push_back(std::clamp(bp[k] + (bp[k + 1] - bp[k]) * i / kCornerFoldSpanParts, lo, hi));
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end(), [&](double x, double y) { return y - x <= 1e-12 * (hi - lo); }),
+            out.end());
+  return out;
+}
+
+// Su x Sv of a surface at us x vs (u the outer index, as guard_grid_normals
+// has them); a surface with a control net is evaluated as one grid (its
+// bases taken from `bases` where they were made for the same net and
+// parameters).
+std::vector<Kor3dVector> guard_param_normals(const KorCgSurface& s, const std::vector<double>& at_u,
+                                             const std::vector<double>& at_v, GuardParamBases* bases = nullptr) {
+  const std::size_t nu = at_u.size(), nv = at_v.size();
+  std::vector<Kor3dVector> normals;
+  normals.reserve(nu * nv);
+  if (const auto* net = dynamic_cast<const KorCgControlPointSurface*>(&s); net && net->is_valid()) {
+    std::vector<double> us = at_u, vs = at_v;
+    for (double& u : us) u = std::clamp(u, net->basis_u().start_param(), net->basis_u().end_param());
+    for (double& v : vs) v = std::clamp(v, net->basis_v().start_param(), net->basis_v().end_param());
+    GuardParamBases local;
+    GuardParamBases& b = bases ? *bases : local;
+    bool ready =
+        b.made && b.us == us && b.vs == vs && b.basis_u.equals(net->basis_u()) && b.basis_v.equals(net->basis_v());
+    if (!ready) {
+      b.made = false;
+      ready = b.u.init(net->basis_u(), us.data(), nu, 1).ok() && b.v.init(net->basis_v(), vs.data(), nv, 1).ok();
+      if (ready) {
+        b.made = true;
+        b.us = us;
+        b.vs = vs;
+        b.basis_u = net->basis_u();
+        b.basis_v = net->basis_v();
+      }
+    }
+    b.du.resize(3 * nu * nv);
+    b.dv.resize(3 * nu * nv);
+    if (ready && net->evaluate_grid(b.u, b.v, nullptr, b.du.data(), b.dv.data()).ok()) {
+      // The grid runs u fastest; the normals run v fastest.
+      for (std::size_t i = 0; i < nu; ++i)
+        for (std::size_t j = 0; j < nv; ++j) {
+          const std::size_t k = 3 * (i + j * nu);
+          normals.push_back(Kor3dVector(b.du[k], b.du[k + 1], b.du[k + 2]) *
+                            Kor3dVector(b.dv[k], b.dv[k + 1], b.dv[k + 2]));
+        }
+      return normals;
+    }
+  }
+  for (std::size_t i = 0; i < nu; ++i)
+    for (std::size_t j = 0; j < nv; ++j) {
+      KorCgSurfaceJet jet;
+      s.evaluate_jet(KorUVPar(at_u[i], at_v[j]), jet, 1);
+      normals.push_back(jet.du() * jet.dv());
+    }
+  return normals;
+}
+
 // Whether a surface's normal turned over or pinched against another's
-// somewhere on a grid finer than the safety net's (the corner step moves
-// control points next to corners, where a fold can stay between the safety
-// net's points).
+// somewhere on a grid finer than the safety net's, in every knot span (the
+// corner step moves control points next to corners, where a fold can stay
+// between the safety net's points, and the finer nets make narrow spans).
 bool srf_corners_folded(GuardSurface& g) {
-  const KorCgSurface& after = *g.surface;
+  const KorCgControlPointSurface& after = *g.surface;
   const KorUVPar lo = after.uv_min(), hi = after.uv_max();
-  if (g.fine_normals.empty() || g.fine_lo.u() != lo.u() || g.fine_lo.v() != lo.v() || g.fine_hi.u() != hi.u() ||
-      g.fine_hi.v() != hi.v()) {
-    g.fine_normals = guard_grid_normals(*g.copy, lo, hi, kCornerFoldGrid, &g.fine);
+  const std::vector<double> us = srf_fold_params(after.basis_u(), g.copy->basis_u(), lo.u(), hi.u());
+  const std::vector<double> vs = srf_fold_params(after.basis_v(), g.copy->basis_v(), lo.v(), hi.v());
+  if (g.fine_normals.empty() || g.fine_us != us || g.fine_vs != vs) {
+    g.fine_normals = guard_param_normals(*g.copy, us, vs);
     g.found_fine_normals.clear();
-    if (g.found) g.found_fine_normals = guard_grid_normals(*g.found, lo, hi, kCornerFoldGrid);
-    g.fine_lo = lo;
-    g.fine_hi = hi;
+    if (g.found) g.found_fine_normals = guard_param_normals(*g.found, us, vs);
+    g.fine_us = us;
+    g.fine_vs = vs;
   }
   const std::vector<Kor3dVector>& a = g.fine_normals;
-  const std::vector<Kor3dVector> b = guard_grid_normals(after, lo, hi, kCornerFoldGrid, &g.fine);
+  const std::vector<Kor3dVector> b = guard_param_normals(after, us, vs, &g.fine);
   const bool found = g.held_to_found && g.found_fine_normals.size() == a.size();
   for (std::size_t k = 0; k < a.size() && k < b.size(); ++k)
     if (guard_normal_folded(b[k], a[k], found ? g.found_fine_normals[k] : a[k], g.drawn_in)) return true;
