@@ -79,6 +79,9 @@ constexpr int kNetSamplesPerCoefficient = 2;
 // The spans across an edge next to its side that an edge left off its levels
 // halves (those of the rows carrying the levels).
 constexpr int kNetFinerAcross = 2;
+// Breakpoints carried across an edge closer than this share of a side's
+// range to one the side has already are put on that one (see net_insert).
+constexpr double kNetBreakMerge = 1e-4;
 // A side along an edge with this many coefficients has no longer every span
 // halved: only those where the edge is furthest off its levels, up to
 // kNetFinerBound coefficients.
@@ -1547,11 +1550,17 @@ void net_membrane_rows(const NetSurface& n, double weight, std::vector<NetSmallR
     }
 }
 
-// Inserts a breakpoint `mult` times, at an existing one within `tol`.
+// Inserts a breakpoint `mult` times, at an existing one within `tol` or
+// within kNetBreakMerge of the range: the same breakpoint of two sides,
+// carried across an edge whose sides' parameters map onto each other only
+// nearly affinely, lands a few millionths of the range apart, and the span
+// between the two is too short for the solve to hold (its control points,
+// whose basis lives almost wholly inside it, bend the curvatures across the
+// edge far off there while every row around it is met).
 bool net_insert(KorCgSplineSurface& s, int dir, double value, int mult, double tol) {
   const KorSbQrtBSpline& b = dir == 0 ? s.basis_u() : s.basis_v();
   if (!(value > b.start_param() + tol && value < b.end_param() - tol)) return false;
-  const long at = b.find_bp(value, tol);
+  const long at = b.find_bp(value, std::max(tol, kNetBreakMerge * (b.end_param() - b.start_param())));
   const double x = at >= 0 ? b.bp_val(static_cast<std::size_t>(at)) : value;
   const int has = at >= 0 ? b.bp_mult(static_cast<std::size_t>(at)) : 0;
   const int want = std::min(mult, b.degree());
