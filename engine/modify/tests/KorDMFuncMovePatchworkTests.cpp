@@ -842,6 +842,27 @@ const SeededDrag kSeededDrags[] = {
     // now: the field goes round the corner, and the drag is followed whole.
     {"AFalloffNoNearerToAStarsInnerPointThanToAFreeSideGoesRoundIt", 2927060, 0, 3, 2, 0, true, 0, 0, 3, 0, 0, 0.0,
      0.0},
+    // A control point dragged next to a shared side of the middle piece of a
+    // generated 3 x 3 grid, 19 steps. Made finer along the seam between a
+    // neighbour and a corner piece, each side took the other's breakpoints
+    // (three times over, the pieces' degrees apart), and the same breakpoint
+    // of the two, carried across a seam whose sides' parameters map onto each
+    // other only nearly affinely, landed about three millionths of the side
+    // apart. Inside that short span the solve bent the curvatures across the
+    // seam tens to hundreds of times their level apart, so no attempt at the
+    // corners held and every pass went back to its start: 14 steps were cut
+    // back, the last 12 with nothing taken. Breakpoints that near are one now,
+    // and the drag is followed whole.
+    {"ABreakpointCarriedAcrossASeamLandsOnTheOneItNearlyMeets", 3355360, 3, 3, 2, 0, true, 0, 0, 3, 0, 0, 0.0, 0.0},
+    // A surface point dragged next to the middle of the middle piece of a
+    // generated 3 x 3 grid, 7 steps. The readjustment's attempts at the
+    // corners left the seam between a neighbour and a corner piece hundreds
+    // of times its levels off after the nets were made finer along it, and
+    // put the two back: every step was cut back to an eighth of it or less,
+    // the last four with nothing taken. With breakpoints carried across a
+    // seam put on the ones they nearly meet, the drag is followed whole in
+    // the release build, and one step is cut back in the sanitizer build.
+    {"ACornerPieceSeamMadeFinerStaysWithinAtTheCorners", 1143350, 3, 3, 1, 2, true, 0, 0, 3, 1, 0, 0.0, 0.0},
 };
 
 }  // namespace
