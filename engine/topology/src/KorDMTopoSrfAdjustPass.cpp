@@ -127,25 +127,9 @@ struct GuardEdge {
   mutable GuardAlongBasis along[2][2];
 };
 
-// The grid bases of a net's normals on one grid (`grid` steps over [lo,
-// hi]), kept while the net's bases stay: the safety net measures the same
-// surfaces on the same grids again after every step of the pass.
-struct GuardGridBases {
-  bool made = false;
-  int grid = 0;
-  KorUVPar lo, hi;
-  KorSbQrtBSpline basis_u, basis_v;
-  KorSbGridBasis u, v;
-  std::vector<double> du, dv;  // the grid's derivatives (storage kept)
-
-  bool fits(const KorCgControlPointSurface& net, const KorUVPar& a, const KorUVPar& b, int steps) const {
-    return made && grid == steps && lo.u() == a.u() && lo.v() == a.v() && hi.u() == b.u() && hi.v() == b.v() &&
-           basis_u.equals(net.basis_u()) && basis_v.equals(net.basis_v());
-  }
-};
-
 // The grid bases of a net's normals at the parameters us x vs, kept while
-// the net's bases and the parameters stay.
+// the net's bases and the parameters stay: the safety net measures the same
+// surfaces on the same grids again after every step of the pass.
 struct GuardParamBases {
   bool made = false;
   std::vector<double> us, vs;
@@ -180,8 +164,7 @@ struct GuardSurface {
   bool drawn_in = false;
   // The grid bases of the surface's normals on the safety net's grid and on
   // the corners' finer grid.
-  GuardGridBases coarse;
-  GuardParamBases fine;
+  GuardParamBases coarse, fine;
 };
 
 KorCgControlPointSurface* srf_pass_surface(KorDMObject* object) {
@@ -528,65 +511,70 @@ bool guard_worse(const GuardFigures& before, const GuardFigures& after) {
   return worse(before.curvature, after.curvature);
 }
 
+// Su x Sv of a surface at us x vs (u the outer index). A surface with a
+// control net is evaluated as one grid (the bases of each grid line computed
+// once, or taken from `bases` where they were made for the same net and
+// parameters); a surface of another kind point by point.
+std::vector<Kor3dVector> guard_param_normals(const KorCgSurface& s, const std::vector<double>& at_u,
+                                             const std::vector<double>& at_v, GuardParamBases* bases = nullptr) {
+  const std::size_t nu = at_u.size(), nv = at_v.size();
+  std::vector<Kor3dVector> normals;
+  normals.reserve(nu * nv);
+  if (const auto* net = dynamic_cast<const KorCgControlPointSurface*>(&s); net && net->is_valid()) {
+    std::vector<double> us = at_u, vs = at_v;
+    for (double& u : us) u = std::clamp(u, net->basis_u().start_param(), net->basis_u().end_param());
+    for (double& v : vs) v = std::clamp(v, net->basis_v().start_param(), net->basis_v().end_param());
+    GuardParamBases local;
+    GuardParamBases& b = bases ? *bases : local;
+    bool ready =
+        b.made && b.us == us && b.vs == vs && b.basis_u.equals(net->basis_u()) && b.basis_v.equals(net->basis_v());
+    if (!ready) {
+      b.made = false;
+      ready = b.u.init(net->basis_u(), us.data(), nu, 1).ok() && b.v.init(net->basis_v(), vs.data(), nv, 1).ok();
+      if (ready) {
+        b.made = true;
+        b.us = us;
+        b.vs = vs;
+        b.basis_u = net->basis_u();
+        b.basis_v = net->basis_v();
+      }
+    }
+    b.du.resize(3 * nu * nv);
+    b.dv.resize(3 * nu * nv);
+    if (ready && net->evaluate_grid(b.u, b.v, nullptr, b.du.data(), b.dv.data()).ok()) {
+      // The grid runs u fastest; the normals run v fastest.
+      for (std::size_t i = 0; i < nu; ++i)
+        for (std::size_t j = 0; j < nv; ++j) {
+          const std::size_t k = 3 * (i + j * nu);
+          normals.push_back(Kor3dVector(b.du[k], b.du[k + 1], b.du[k + 2]) *
+                            Kor3dVector(b.dv[k], b.dv[k + 1], b.dv[k + 2]));
+        }
+      return normals;
+    }
+  }
+  for (std::size_t i = 0; i < nu; ++i)
+    for (std::size_t j = 0; j < nv; ++j) {
+      KorCgSurfaceJet jet;
+      s.evaluate_jet(KorUVPar(at_u[i], at_v[j]), jet, 1);
+      normals.push_back(jet.du() * jet.dv());
+    }
+  return normals;
+}
+
 // Su x Sv of a surface on the (grid + 1) x (grid + 1) points that divide
-// [lo, hi] evenly (u the outer index). A surface with a control net is
-// evaluated as one grid (the bases of each grid line computed once, or taken
-// from `bases` where they were made for the same net and grid); a surface of
-// another kind point by point.
+// [lo, hi] evenly (u the outer index).
 std::vector<Kor3dVector> guard_grid_normals(const KorCgSurface& s, const KorUVPar& lo, const KorUVPar& hi, int grid,
-                                            GuardGridBases* bases = nullptr) {
+                                            GuardParamBases* bases = nullptr) {
   const std::size_t n = static_cast<std::size_t>(grid + 1);
   std::vector<double> us(n), vs(n);
   for (std::size_t k = 0; k < n; ++k) {
     us[k] = lo.u() + (hi.u() - lo.u()) * static_cast<double>(k) / grid;
     vs[k] = lo.v() + (hi.v() - lo.v()) * static_cast<double>(k) / grid;
   }
-  std::vector<Kor3dVector> normals;
-  normals.reserve(n * n);
-  if (const auto* net = dynamic_cast<const KorCgControlPointSurface*>(&s); net && net->is_valid()) {
-    for (std::size_t k = 0; k < n; ++k) {
-      us[k] = std::clamp(us[k], net->basis_u().start_param(), net->basis_u().end_param());
-      vs[k] = std::clamp(vs[k], net->basis_v().start_param(), net->basis_v().end_param());
-    }
-    GuardGridBases local;
-    GuardGridBases& b = bases ? *bases : local;
-    bool ready = b.fits(*net, lo, hi, grid);
-    if (!ready) {
-      b.made = false;
-      ready = b.u.init(net->basis_u(), us.data(), n, 1).ok() && b.v.init(net->basis_v(), vs.data(), n, 1).ok();
-      if (ready) {
-        b.made = true;
-        b.grid = grid;
-        b.lo = lo;
-        b.hi = hi;
-        b.basis_u = net->basis_u();
-        b.basis_v = net->basis_v();
-      }
-    }
-    b.du.resize(3 * n * n);
-    b.dv.resize(3 * n * n);
-    if (ready && net->evaluate_grid(b.u, b.v, nullptr, b.du.data(), b.dv.data()).ok()) {
-      // The grid runs u fastest; the normals run v fastest.
-      const std::vector<double>& du = b.du;
-      const std::vector<double>& dv = b.dv;
-      for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t j = 0; j < n; ++j) {
-          const std::size_t k = 3 * (i + j * n);
-          normals.push_back(Kor3dVector(du[k], du[k + 1], du[k + 2]) * Kor3dVector(dv[k], dv[k + 1], dv[k + 2]));
-        }
-      return normals;
-    }
-  }
-  for (std::size_t i = 0; i < n; ++i)
-    for (std::size_t j = 0; j < n; ++j) {
-      KorCgSurfaceJet jet;
-      s.evaluate_jet(KorUVPar(us[i], vs[j]), jet, 1);
-      normals.push_back(jet.du() * jet.dv());
-    }
-  return normals;
+  return guard_param_normals(s, us, vs, bases);
 }
 
-std::vector<Kor3dVector> guard_normals(const KorCgSurface& s, GuardGridBases* bases = nullptr) {
+std::vector<Kor3dVector> guard_normals(const KorCgSurface& s, GuardParamBases* bases = nullptr) {
   return guard_grid_normals(s, s.uv_min(), s.uv_max(), kGuardGrid, bases);
 }
 
@@ -901,56 +889,6 @@ std::vector<double> srf_fold_params(const KorSbQrtBSpline& now, const KorSbQrtBS
   out.erase(std::unique(out.begin(), out.end(), [&](double x, double y) { return y - x <= 1e-12 * (hi - lo); }),
             out.end());
   return out;
-}
-
-// Su x Sv of a surface at us x vs (u the outer index, as guard_grid_normals
-// has them); a surface with a control net is evaluated as one grid (its
-// bases taken from `bases` where they were made for the same net and
-// parameters).
-std::vector<Kor3dVector> guard_param_normals(const KorCgSurface& s, const std::vector<double>& at_u,
-                                             const std::vector<double>& at_v, GuardParamBases* bases = nullptr) {
-  const std::size_t nu = at_u.size(), nv = at_v.size();
-  std::vector<Kor3dVector> normals;
-  normals.reserve(nu * nv);
-  if (const auto* net = dynamic_cast<const KorCgControlPointSurface*>(&s); net && net->is_valid()) {
-    std::vector<double> us = at_u, vs = at_v;
-    for (double& u : us) u = std::clamp(u, net->basis_u().start_param(), net->basis_u().end_param());
-    for (double& v : vs) v = std::clamp(v, net->basis_v().start_param(), net->basis_v().end_param());
-    GuardParamBases local;
-    GuardParamBases& b = bases ? *bases : local;
-    bool ready =
-        b.made && b.us == us && b.vs == vs && b.basis_u.equals(net->basis_u()) && b.basis_v.equals(net->basis_v());
-    if (!ready) {
-      b.made = false;
-      ready = b.u.init(net->basis_u(), us.data(), nu, 1).ok() && b.v.init(net->basis_v(), vs.data(), nv, 1).ok();
-      if (ready) {
-        b.made = true;
-        b.us = us;
-        b.vs = vs;
-        b.basis_u = net->basis_u();
-        b.basis_v = net->basis_v();
-      }
-    }
-    b.du.resize(3 * nu * nv);
-    b.dv.resize(3 * nu * nv);
-    if (ready && net->evaluate_grid(b.u, b.v, nullptr, b.du.data(), b.dv.data()).ok()) {
-      // The grid runs u fastest; the normals run v fastest.
-      for (std::size_t i = 0; i < nu; ++i)
-        for (std::size_t j = 0; j < nv; ++j) {
-          const std::size_t k = 3 * (i + j * nu);
-          normals.push_back(Kor3dVector(b.du[k], b.du[k + 1], b.du[k + 2]) *
-                            Kor3dVector(b.dv[k], b.dv[k + 1], b.dv[k + 2]));
-        }
-      return normals;
-    }
-  }
-  for (std::size_t i = 0; i < nu; ++i)
-    for (std::size_t j = 0; j < nv; ++j) {
-      KorCgSurfaceJet jet;
-      s.evaluate_jet(KorUVPar(at_u[i], at_v[j]), jet, 1);
-      normals.push_back(jet.du() * jet.dv());
-    }
-  return normals;
 }
 
 // Whether a surface's normal turned over or pinched against another's
