@@ -309,19 +309,20 @@ function(_blx_use_test_pch name)
 endfunction()
 
 # blx_test(name SOURCES ... [LINK ...] [MODULES ...] [ENVIRONMENT ...] [ISOLATED pattern ...]
-#          [SHARDS n])
+#          [ISOLATED_TIMEOUT seconds] [SHARDS n])
 # MODULES are component modules that the tests create by class identifier: they
 # are built before the test executable. ISOLATED names the cases (GoogleTest
 # filter patterns: Suite.*, Suite.Case) that run each in a process of their
 # own; the other cases run together as the one entry `name`. A comment at the
 # call says why those cases need it. SHARDS splits the other cases into n
 # entries `name/0` .. `name/<n-1>` (GoogleTest's sharding), so that a long
-# executable runs on several cores at once.
+# executable runs on several cores at once. ISOLATED_TIMEOUT gives the
+# isolated cases a time limit of their own in place of the run's.
 function(blx_test name)
   if(NOT BLX_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;LINK;MODULES;ENVIRONMENT;ISOLATED" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS;ISOLATED_TIMEOUT" "SOURCES;LINK;MODULES;ENVIRONMENT;ISOLATED" ${ARGN})
   if("ISOLATED" IN_LIST ARG_KEYWORDS_MISSING_VALUES)
     message(FATAL_ERROR "blx_test(${name} ISOLATED): name the cases (Suite.*, Suite.Case) that need a process each")
   endif()
@@ -347,6 +348,9 @@ function(blx_test name)
     # PROPERTIES is a flat list of key-value pairs: an empty value would shift
     # the pairs, and a list value would be split; so one variable at most.
     set(properties LABELS per-case)
+    if(ARG_ISOLATED_TIMEOUT)
+      list(APPEND properties TIMEOUT ${ARG_ISOLATED_TIMEOUT})
+    endif()
     list(LENGTH ARG_ENVIRONMENT count)
     if(count GREATER 1)
       message(FATAL_ERROR "blx_test(${name} ISOLATED): one ENVIRONMENT variable at most")
