@@ -2636,7 +2636,17 @@ void KorDMFuncMove::continue_point_falloff(bool references) {
   // before, the two across the picked surface's sides following its field
   // through the map of the parameters. (Flattening the picked surface's
   // law at the corner, as key-point ranges are there, left the guard several
-  // times the cut-back steps on generated stars.)
+  // times the cut-back steps on generated stars.) A point next to one of the
+  // two sides only (within those rows of it, not of the other) continues
+  // across that side, as a point on it does: the neighbour there moves with
+  // the picked surface, and the other side keeps the picked surface's laws,
+  // the surfaces beyond it following by the readjustment. (With no
+  // continuation at all, the neighbour next to the point was moved by the
+  // readjustment alone, which it had to pull along the whole side; its
+  // results turned or folded it between parts of a step, and on generated
+  // stars such drags were cut back about twice as often. Carrying the field
+  // round the corner from such a point, as for a point next to both sides,
+  // folded the neighbours more often still.)
   std::vector<double> greville[2];
   if (!continued_greville(*surface, 0, greville[0]) || !continued_greville(*surface, 1, greville[1])) return;
   const double at_r[2] = {(at.u() - lo.u()) / (hi.u() - lo.u()), (at.v() - lo.v()) / (hi.v() - lo.v())};
@@ -2679,8 +2689,13 @@ void KorDMFuncMove::continue_point_falloff(bool references) {
             continue;
           }
         }
-        if (on[side_u] == on[side_v]) return;
-        across[on[side_u] ? side_v : side_u] = ContinuedAcross();
+        if (on[side_u] != on[side_v]) {
+          across[on[side_u] ? side_v : side_u] = ContinuedAcross();
+          continue;
+        }
+        const bool next_u = !on_side && near_side(side_u), next_v = !on_side && near_side(side_v);
+        if (next_u == next_v) return;
+        across[next_u ? side_v : side_u] = ContinuedAcross();
       }
   // Across a side the point lies on the field is flat up to curvature (the
   // rows a match up to curvature sets along it move as the side does, as

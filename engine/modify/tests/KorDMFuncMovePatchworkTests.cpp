@@ -1172,7 +1172,7 @@ TEST(KorDMFuncMovePatchwork, RepeatedDragsGiveTheSameSurfaces) {
 
 namespace {
 
-// Figures of drags whose pick lies on a shared side.
+// Figures of drags whose pick lies on or next to a shared side.
 struct SeamPickFigures {
   int instances = 0, steps = 0, whole = 0;
   double followed = 0.0, ridge = 0.0;
@@ -1186,8 +1186,12 @@ struct SeamPickFigures {
 // field the drag moves the pieces by has one slope across the seam the
 // pick lies on, on every step taken whole (no ridge, no crease along the
 // seam); every seam keeps the tolerances, nothing folds, and undo restores
-// every surface bit for bit.
-void seam_pick_drag(std::uint64_t seed, int grid, int valence, int pick_kind, SeamPickFigures& figures) {
+// every surface bit for bit. With `next_to` the pick lies next to the side
+// instead (the point or the control point of the row next to it, in the
+// middle of the side, as the generated drags next to an edge pick), and the
+// same holds of the piece across the side.
+void seam_pick_drag(std::uint64_t seed, int grid, int valence, int pick_kind, SeamPickFigures& figures,
+                    bool next_to = false) {
   KorAssertionRecorder recorder;
   KorCgTestPatchworkOptions options;
   options.max_degree = 4;
@@ -1214,10 +1218,11 @@ void seam_pick_drag(std::uint64_t seed, int grid, int valence, int pick_kind, Se
   }
   ASSERT_GE(side, 0);
   const KorCgSplineSurface& picked = *s.surface(pick.piece);
-  const KorUVPar uv = KorCgTest_side_uv(picked, side, 0.5);
+  const KorUVPar uv = next_to ? pick.uv : KorCgTest_side_uv(picked, side, 0.5);
   const int nu = picked.n_control_points_u(), nv = picked.n_control_points_v();
-  const int ci = side == 1 ? nu - 1 : side == 3 ? 0 : nu / 2;
-  const int cj = side == 2 ? nv - 1 : side == 0 ? 0 : nv / 2;
+  const int row = next_to ? 1 : 0;
+  const int ci = side == 1 ? nu - 1 - row : side == 3 ? row : nu / 2;
+  const int cj = side == 2 ? nv - 1 - row : side == 0 ? row : nv / 2;
   const Kor3dPoint at = pick_kind == 2 ? picked.control_point(ci, cj) : picked.position(uv);
   const auto start = patch_copies(s);
   ASSERT_TRUE(s.cache.open_step(2));
@@ -1241,7 +1246,10 @@ void seam_pick_drag(std::uint64_t seed, int grid, int valence, int pick_kind, Se
     const double moved =
         (s.surface(pick.piece)->position(uv) - start[static_cast<std::size_t>(pick.piece)]->position(uv)).length();
     const SeamRidgeFigures r = patch_seam_ridge(s, start, lift.normalized(), moved, pick.piece, across);
-    EXPECT_LE(r.ridge, 0.1) << "seam " << r.seam << " at " << r.where;
+    // Next to the side the field is not flat across it: its slope there is
+    // carried over the two pieces' normalised parameters, which cross the
+    // seam at their own rates, so the slopes part a little.
+    EXPECT_LE(r.ridge, next_to ? 0.25 : 0.1) << "seam " << r.seam << " at " << r.where;
     figures.ridge = std::max(figures.ridge, r.ridge);
   }
   end_drag_and_expect_undo(s, before);
@@ -1266,6 +1274,22 @@ TEST(KorDMFuncMovePatchwork, APickOnASharedSideMovesBothPiecesWithAFieldSmoothAc
   EXPECT_GE(figures.followed / figures.steps, 0.85);
   std::printf("picks on a shared side: instances %d steps %d (whole %d) mean share taken %.2f worst ridge %.3f\n",
               figures.instances, figures.steps, figures.whole, figures.followed / figures.steps, figures.ridge);
+}
+
+// A point next to a side a star's piece shares, in the middle of the side
+// (away from the inner point, where its other shared side ends), on stars
+// of three, five and six pieces: the piece across the side moves with it,
+// with a field smooth across the seam, as across the sides of a grid.
+TEST(KorDMFuncMovePatchwork, APickNextToASideOfAStarMovesThePieceAcrossWithAFieldSmoothAcrossTheSeam) {
+  SeamPickFigures figures;
+  for (std::uint64_t seed : {311u, 742u, 1563u})
+    for (int valence : {3, 5, 6})
+      seam_pick_drag(seed + static_cast<std::uint64_t>(valence), 0, valence, 1, figures, true);
+  ASSERT_GT(figures.steps, 0);
+  EXPECT_GE(figures.followed / figures.steps, 0.85);
+  std::printf(
+      "picks next to a side of a star: instances %d steps %d (whole %d) mean share taken %.2f worst ridge %.3f\n",
+      figures.instances, figures.steps, figures.whole, figures.followed / figures.steps, figures.ridge);
 }
 
 namespace {
