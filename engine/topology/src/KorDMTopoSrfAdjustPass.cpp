@@ -69,8 +69,12 @@ constexpr double kGuardCollapsed = 1e-3;
 // leaves so near their levels that the pass would report them (above
 // kGuardReportFrom of a level): an edge left there reads beyond its levels
 // by another measure, and a caller that holds the edges to a share of their
-// levels (a drag's step guard) refuses it.
-constexpr int kFinerRounds = 4;
+// levels (a drag's step guard) refuses it. (Next to a star's inner point a
+// side's curvature came down round by round from three or four times its
+// level and stood at 1.0 of it after the fourth: the guard, which asks 0.95,
+// refused every part of a drag's step there, and the rounds that followed
+// brought it under.)
+constexpr int kFinerRounds = 6;
 
 // The figures of one edge in units of the targets (gap over the position
 // tolerance, angle over the angle tolerance, curvature difference relative to
