@@ -863,6 +863,16 @@ const SeededDrag kSeededDrags[] = {
     // seam put on the ones they nearly meet, the drag is followed whole in
     // the release build, and one step is cut back in the sanitizer build.
     {"ACornerPieceSeamMadeFinerStaysWithinAtTheCorners", 1143350, 3, 3, 1, 2, true, 0, 0, 3, 1, 0, 0.0, 0.0},
+    // A surface point dragged next to the inner point of a generated star of
+    // three, 19 steps. The readjustment made the neighbour across the picked
+    // side finer along it and took the picked piece's knots there with less
+    // continuity (to follow the kink of the curvature across the side at each
+    // of them); its samples lay inside the spans only, and just past such a
+    // knot, a third of the way along the side, the neighbour's curvature across
+    // the side jumped to three or four times the level while every sample held.
+    // Four steps were cut back, the last with nothing taken. Samples on either
+    // side of such a knot hold both spans' ends now: the drag is followed whole.
+    {"ACurvatureJumpAtANeighboursKnotOfLoweredContinuityIsHeld", 1155040, 0, 3, 1, 1, true, 0, 0, 3, 0, 0, 0.0, 0.0},
 };
 
 }  // namespace

@@ -92,6 +92,9 @@ constexpr std::size_t kNetFinerBound = 192;
 constexpr double kNetFinerWorstShare = 0.25;
 // Points inside each span at which the residual is measured.
 constexpr int kNetFinerSpanPoints = 5;
+// Where the samples next to a knot of lowered continuity lie, as a share of
+// the span they sit in.
+constexpr double kNetKnotSide = 1e-3;
 // Rows of control points a changed surface moves next to a side on a
 // symmetry plane with tangent continuity (one fewer for position alone).
 constexpr std::size_t kNetPlaneRows = 3;
@@ -1133,6 +1136,22 @@ void net_samples(const NetEdge& e, const KorCgSurface& A, const KorCgSurface& B,
         const double f = (x - t[0]) / (t[1] - t[0]);
         if (f > 0.0 && f < 1.0) fractions.push_back(f);
       }
+    // A breakpoint where the side is less smooth than the levels the edge
+    // holds (a knot made to follow a kink of the other side) lets the side's
+    // curvature (or tangent) across the edge jump there: the samples inside
+    // the spans leave the spans' ends free, and the edge came off its levels
+    // several times over right at such a knot. Samples just inside the spans
+    // on either side hold both ends.
+    const int levels = e.cur ? 2 : e.tan ? 1 : 0;
+    for (std::size_t i = 1; i + 1 < basis.n_bp(); ++i) {
+      if (basis.degree() - basis.bp_mult(i) >= levels) continue;
+      const double at = basis.bp_val(i);
+      for (const double x :
+           {at - kNetKnotSide * (at - basis.bp_val(i - 1)), at + kNetKnotSide * (basis.bp_val(i + 1) - at)}) {
+        const double f = (x - t[0]) / (t[1] - t[0]);
+        if (f > 0.0 && f < 1.0) fractions.push_back(f);
+      }
+    }
   }
   std::sort(fractions.begin(), fractions.end());
   for (std::size_t k = 0; k < fractions.size(); ++k) {
