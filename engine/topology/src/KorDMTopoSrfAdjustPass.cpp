@@ -306,39 +306,6 @@ void guard_closest_on_side(const GuardSideJets& s, KorDM::SrfEdgeInfo side, cons
   s.jet(uv, j, at, i);
 }
 
-// A side on a symmetry plane: its distance from the plane and the angle of
-// its normal out of the plane (the mirror image then meets it without a
-// kink; its curvature across the plane matches by symmetry).
-GuardFigures guard_measure_plane(const GuardEdge& e, double gap_tol, double angle_tol) {
-  GuardFigures f;
-  const KorArray<KorDMSrfContSingleData*>& samples = e.record->data.samples;
-  const std::size_t n = samples.size();
-  const auto par = [&](std::size_t k) {
-    return samples[k] ? (e.surface_first ? samples[k]->par1 : samples[k]->par2) : nullptr;
-  };
-  if (n < 2 || !par(0) || !par(n - 1)) return f;
-  const KorDM::SrfEdgeInfo side = e.surface_first ? e.record->srf_edge_info1 : e.record->srf_edge_info2;
-  const KorUVPar a = par(0)->get_uv(), b = par(n - 1)->get_uv();
-  const std::size_t count = 2 * n + 1;
-  for (std::size_t m = 0; m < count; ++m) {
-    const double t = static_cast<double>(m) / static_cast<double>(count - 1);
-    KorCgSurfaceJet j;
-    e.s1->evaluate_jet(KorUVPar(a.u() + t * (b.u() - a.u()), a.v() + t * (b.v() - a.v())), j, 2);
-    const GuardPoint p = guard_point(j, side);
-    if (!p.ok) {
-      f.angle = std::max(f.angle, M_PI / angle_tol);
-      f.turned = true;
-      continue;
-    }
-    f.gap = std::max(f.gap, std::fabs((p.p - e.origin) % e.normal) / gap_tol);
-    f.angle = std::max(f.angle, std::asin(std::min(1.0, std::fabs(p.n % e.normal))) / angle_tol);
-  }
-  const KorDMContInfo& c = e.record->cont_info;
-  if (c.pos_info < 2) f.gap = 0.0;
-  if (c.tan_info < 2) f.angle = 0.0;
-  return f;
-}
-
 // The breakpoints of a spline surface's basis along side `side` between the
 // side's parameters a and b, as shares of the way from a to b.
 void guard_side_breaks(const KorCgSurface& s, KorDM::SrfEdgeInfo side, double a, double b, std::vector<double>& ts) {
@@ -351,6 +318,74 @@ void guard_side_breaks(const KorCgSurface& s, KorDM::SrfEdgeInfo side, double a,
   }
 }
 
+// A side on a symmetry plane: its distance from the plane and the angle of
+// its normal out of the plane (the mirror image then meets it without a
+// kink; its curvature across the plane matches by symmetry), at `density`
+// times the record's samples evenly, at the side's breakpoints approached
+// from either side, inside spans narrower than those points' spacing and
+// between the neighbours of the largest sample of each figure. (At the even
+// points alone, the angle of a side next to its end at a corner, where the
+// corners' solve had bent it out of the plane, read 1.15 of its level while
+// it peaked at 1.5 between two of them: the pass took that side for no
+// worse than it had found it, on target.)
+GuardFigures guard_measure_plane(const GuardEdge& e, double gap_tol, double angle_tol, std::size_t density = 2) {
+  GuardFigures f;
+  const KorArray<KorDMSrfContSingleData*>& samples = e.record->data.samples;
+  const std::size_t n = samples.size();
+  const auto par = [&](std::size_t k) {
+    return samples[k] ? (e.surface_first ? samples[k]->par1 : samples[k]->par2) : nullptr;
+  };
+  if (n < 2 || !par(0) || !par(n - 1)) return f;
+  const KorDM::SrfEdgeInfo side = e.surface_first ? e.record->srf_edge_info1 : e.record->srf_edge_info2;
+  const KorUVPar a = par(0)->get_uv(), b = par(n - 1)->get_uv();
+  double worst_t[2] = {0.0, 0.0};
+  const auto at = [&](double t) {
+    KorCgSurfaceJet j;
+    e.s1->evaluate_jet(KorUVPar(a.u() + t * (b.u() - a.u()), a.v() + t * (b.v() - a.v())), j, 2);
+    const GuardPoint p = guard_point(j, side);
+    if (!p.ok) {
+      f.angle = std::max(f.angle, M_PI / angle_tol);
+      f.turned = true;
+      return;
+    }
+    const double gap = std::fabs((p.p - e.origin) % e.normal) / gap_tol;
+    const double angle = std::asin(std::min(1.0, std::fabs(p.n % e.normal))) / angle_tol;
+    if (gap > f.gap) worst_t[0] = t;
+    if (angle > f.angle) worst_t[1] = t;
+    f.gap = std::max(f.gap, gap);
+    f.angle = std::max(f.angle, angle);
+  };
+  const std::size_t count = density * n + 1;
+  const double step = 1.0 / static_cast<double>(count - 1);
+  for (std::size_t m = 0; m < count; ++m) at(static_cast<double>(m) * step);
+  std::vector<double> breaks;
+  const bool along_u = side == 1 || side == 3;
+  guard_side_breaks(*e.s1, side, along_u ? a.u() : a.v(), along_u ? b.u() : b.v(), breaks);
+  constexpr double kNear = 1e-7;
+  std::vector<double> ts = {0.0, 1.0};
+  for (const double t : breaks) {
+    at(std::max(0.0, t - kNear));
+    at(std::min(1.0, t + kNear));
+    ts.push_back(t);
+  }
+  std::sort(ts.begin(), ts.end());
+  for (std::size_t i = 0; i + 1 < ts.size(); ++i) {
+    const double width = ts[i + 1] - ts[i];
+    if (width > 0.0 && width < step)
+      for (const double share : {0.25, 0.5, 0.75}) at(ts[i] + share * width);
+  }
+  constexpr int kPeakPoints = 16;
+  for (const double centre : {worst_t[0], worst_t[1]})
+    for (int k = 1; k < kPeakPoints; ++k) {
+      const double t = centre - step + 2.0 * step * k / kPeakPoints;
+      if (t > 0.0 && t < 1.0) at(t);
+    }
+  const KorDMContInfo& c = e.record->cont_info;
+  if (c.pos_info < 2) f.gap = 0.0;
+  if (c.tan_info < 2) f.angle = 0.0;
+  return f;
+}
+
 // `peaks`: besides the evenly spaced points, both sides' breakpoints along
 // the edge (approached from either side, where a figure can jump) and points
 // between the neighbours of each figure's largest sample (a narrow peak of
@@ -359,7 +394,7 @@ void guard_side_breaks(const KorCgSurface& s, KorDM::SrfEdgeInfo side, double a,
 // points not measured again, only the peaks searched).
 GuardFigures guard_measure(const GuardEdge& e, double gap_tol, double angle_tol, std::size_t density = 2,
                            bool peaks = false, const GuardFigures* from = nullptr) {
-  if (e.plane) return from ? *from : guard_measure_plane(e, gap_tol, angle_tol);
+  if (e.plane) return guard_measure_plane(e, gap_tol, angle_tol, density);
   GuardFigures f;
   const KorArray<KorDMSrfContSingleData*>& samples = e.record->data.samples;
   double difference = 0.0;

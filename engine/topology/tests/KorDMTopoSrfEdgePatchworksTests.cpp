@@ -588,6 +588,35 @@ TEST(KorDMTopoSrfEdgePatchworks, MirroredGrids) {
             << " sides within the targets\n";
 }
 
+// Mirrored grids whose corners' solve bent a side on the plane out of it
+// next to the side's end at a corner, the peak of its angle lying between
+// the points at which the pass measured the side: the pass found the side no
+// worse than the lift had left it and answered true with the side half again
+// beyond the angle target. Whatever the pass answers, no side on the plane
+// comes out worse than the lift left it, and one of the lifted piece is on
+// target where the pass answers true.
+TEST(KorDMTopoSrfEdgePatchworks, MirroredGridsKeepTheirSidesOnThePlaneBetweenTheMeasuredPoints) {
+  for (const std::uint64_t seed : {5042u}) {
+    PatchworkTWork work(KorCgTest_make_mirror_patchwork(seed, 2 + seed % 2, 2 + seed % 3));
+    SCOPED_TRACE(work.w.text);
+    EXPECT_TRUE(work.connect_plane());
+    const PatchworkTWork::SeededLift lift = work.seeded_lift(seed);
+    const bool done = work.lift_seeded_and_pass(seed);
+    EXPECT_EQ(work.folded(), 0) << "seed " << seed;
+    for (std::size_t k = 0; k < work.w.plane_sides.size(); ++k) {
+      double d = 0.0, a = 0.0;
+      work.plane_figures(k, d, a);
+      const double d0 = work.lifted_plane[k].first, a0 = work.lifted_plane[k].second;
+      EXPECT_LE(d, std::max(d0, kPatchworkGap) * 1.05 + 0.1 * kPatchworkGap) << "seed " << seed << " side " << k;
+      EXPECT_LE(a, std::max(a0, kPatchworkAngle) * 1.05 + 0.1 * kPatchworkAngle) << "seed " << seed << " side " << k;
+      if (done && work.w.plane_sides[k].piece == lift.piece) {
+        EXPECT_LE(d, kPatchworkGap) << "seed " << seed << " side " << k;
+        EXPECT_LE(a, kPatchworkAngle) << "seed " << seed << " side " << k;
+      }
+    }
+  }
+}
+
 TEST(KorDMTopoSrfEdgePatchworks, TJunctions) {
   const PatchworkTWorst worst = patchwork_t_run(
       4000u, [](std::uint64_t seed) { return KorCgTest_make_t_patchwork(seed); },
