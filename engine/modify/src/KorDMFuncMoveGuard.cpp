@@ -96,6 +96,8 @@ constexpr int kGuardSideSamples = 49;
 constexpr double kGuardTolerancesShare = 0.95;
 // Samples per knot span of either surface along a side, at least.
 constexpr int kGuardSpanSamples = 4;
+// How close to a breakpoint (a fraction of the side) it is approached.
+constexpr double kGuardBreakNear = 1e-7;
 // Where the normal angle or the curvature ratio at the samples of a side
 // reaches this share of its tolerance, the samples are made kGuardNearSplit
 // times as dense and the kGuardSidePeaks highest peaks (those within
@@ -783,6 +785,12 @@ void KorDMFuncMove::StepGuard::figures(const Pair& pair, const KorCgSurface& sa,
   for (std::size_t k = 0; k < spans; ++k)
     for (int i = 0; i < parts; ++i) rs.push_back(breaks[k] + (breaks[k + 1] - breaks[k]) * i / parts);
   rs.push_back(1.0);
+  // Each breakpoint inside the side approached from either side too: where
+  // a net keeps less continuity at a knot, the curvature across the side
+  // jumps there, and the evaluation at the knot itself reads one side of it.
+  for (std::size_t k = 1; k < spans; ++k)
+    for (const double r : {breaks[k] - kGuardBreakNear, breaks[k] + kGuardBreakNear})
+      if (r > 0.0 && r < 1.0) rs.push_back(r);
   std::sort(rs.begin(), rs.end());
   rs.erase(std::unique(rs.begin(), rs.end(), [](double x, double y) { return y - x <= 1e-12; }), rs.end());
   // The normal angle, the difference of the curvatures and the larger of
