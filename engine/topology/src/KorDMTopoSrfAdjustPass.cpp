@@ -318,6 +318,41 @@ void guard_side_breaks(const KorCgSurface& s, KorDM::SrfEdgeInfo side, double a,
   }
 }
 
+// Shares of an edge measured besides its evenly spaced points.
+// A breakpoint approached from either side (a figure can jump there).
+template <class At>
+void guard_at_break(double t, At&& at) {
+  constexpr double kNear = 1e-7;
+  at(std::max(0.0, t - kNear));
+  at(std::min(1.0, t + kNear));
+}
+
+// Inside every span between the breakpoints `breaks` (and the edge's ends)
+// narrower than the even points' `spacing`: such a span can hold a peak that
+// none of those points sees, nor the breakpoints at its ends.
+template <class At>
+void guard_in_narrow_spans(const std::vector<double>& breaks, double spacing, At&& at) {
+  std::vector<double> ts = {0.0, 1.0};
+  ts.insert(ts.end(), breaks.begin(), breaks.end());
+  std::sort(ts.begin(), ts.end());
+  for (std::size_t i = 0; i + 1 < ts.size(); ++i) {
+    const double width = ts[i + 1] - ts[i];
+    if (!(width > 0.0 && width < spacing)) continue;
+    for (const double share : {0.25, 0.5, 0.75}) at(ts[i] + share * width);
+  }
+}
+
+// Between the neighbours of the even point at `centre` (`step` apart): a
+// narrow peak lies between two of them.
+template <class At>
+void guard_round_peak(double centre, double step, At&& at) {
+  constexpr int kPeakPoints = 16;
+  for (int k = 1; k < kPeakPoints; ++k) {
+    const double t = centre - step + 2.0 * step * k / kPeakPoints;
+    if (t > 0.0 && t < 1.0) at(t);
+  }
+}
+
 // A side on a symmetry plane: its distance from the plane and the angle of
 // its normal out of the plane (the mirror image then meets it without a
 // kink; its curvature across the plane matches by symmetry), at `density`
@@ -361,25 +396,9 @@ GuardFigures guard_measure_plane(const GuardEdge& e, double gap_tol, double angl
   std::vector<double> breaks;
   const bool along_u = side == 1 || side == 3;
   guard_side_breaks(*e.s1, side, along_u ? a.u() : a.v(), along_u ? b.u() : b.v(), breaks);
-  constexpr double kNear = 1e-7;
-  std::vector<double> ts = {0.0, 1.0};
-  for (const double t : breaks) {
-    at(std::max(0.0, t - kNear));
-    at(std::min(1.0, t + kNear));
-    ts.push_back(t);
-  }
-  std::sort(ts.begin(), ts.end());
-  for (std::size_t i = 0; i + 1 < ts.size(); ++i) {
-    const double width = ts[i + 1] - ts[i];
-    if (width > 0.0 && width < step)
-      for (const double share : {0.25, 0.5, 0.75}) at(ts[i] + share * width);
-  }
-  constexpr int kPeakPoints = 16;
-  for (const double centre : {worst_t[0], worst_t[1]})
-    for (int k = 1; k < kPeakPoints; ++k) {
-      const double t = centre - step + 2.0 * step * k / kPeakPoints;
-      if (t > 0.0 && t < 1.0) at(t);
-    }
+  for (const double t : breaks) guard_at_break(t, at);
+  guard_in_narrow_spans(breaks, step, at);
+  for (const double centre : {worst_t[0], worst_t[1]}) guard_round_peak(centre, step, at);
   const KorDMContInfo& c = e.record->cont_info;
   if (c.pos_info < 2) f.gap = 0.0;
   if (c.tan_info < 2) f.angle = 0.0;
@@ -466,6 +485,8 @@ GuardFigures guard_measure(const GuardEdge& e, double gap_tol, double angle_tol,
     if (std::fabs(p1.k - k2) > difference) worst_t[2] = t;
     difference = std::max(difference, std::fabs(p1.k - k2));
   };
+  const auto at_share = [&](double t) { at(t, false, 0); };
+  const double step = 1.0 / static_cast<double>(count - 1);
   // Each side's breakpoints along the edge, gathered once.
   std::vector<double> breaks[2];
   guard_side_breaks(*e.s1, side1, (side1 == 1 || side1 == 3) ? s1.u() : s1.v(),
@@ -474,42 +495,20 @@ GuardFigures guard_measure(const GuardEdge& e, double gap_tol, double angle_tol,
                     (side2 == 1 || side2 == 3) ? e2.u() : e2.v(), breaks[1]);
   if (!from) {
     for (std::size_t m = 0; m < count; ++m) at(static_cast<double>(m) / static_cast<double>(count - 1), true, m);
-    // A span of either side shorter than the spacing of those points can
-    // hold a peak none of them sees (nor the breakpoints at its ends): two
-    // neighbours that both held breakpoints a ten-thousandth of the edge
-    // apart bent their curvatures across the edge apart inside that span to
-    // twice the level, while every point above read a few hundredths of it.
-    // Such spans are measured inside too, as the solve samples them.
-    const double spacing = 1.0 / static_cast<double>(count - 1);
-    for (int k = 0; k < 2; ++k) {
-      std::vector<double> ts = {0.0, 1.0};
-      ts.insert(ts.end(), breaks[k].begin(), breaks[k].end());
-      std::sort(ts.begin(), ts.end());
-      for (std::size_t i = 0; i + 1 < ts.size(); ++i) {
-        const double width = ts[i + 1] - ts[i];
-        if (!(width > 0.0 && width < spacing)) continue;
-        for (const double share : {0.25, 0.5, 0.75}) at(ts[i] + share * width, false, 0);
-      }
-    }
+    // A span of either side shorter than the spacing of those points is
+    // measured inside too, as the solve samples them: two neighbours that
+    // both held breakpoints a ten-thousandth of the edge apart bent their
+    // curvatures across the edge apart inside that span to twice the level,
+    // while every point above read a few hundredths of it.
+    for (int k = 0; k < 2; ++k) guard_in_narrow_spans(breaks[k], step, at_share);
   }
   if (peaks) {
     // Both sides' breakpoints in turn (a breakpoint of side 2 where side 1's
     // last lies taken once).
-    const auto near = [&](double t) {
-      constexpr double kNear = 1e-7;
-      at(std::max(0.0, t - kNear), false, 0);
-      at(std::min(1.0, t + kNear), false, 0);
-    };
-    for (const double t : breaks[0]) near(t);
+    for (const double t : breaks[0]) guard_at_break(t, at_share);
     for (std::size_t i = 0; i < breaks[1].size(); ++i)
-      if (i > 0 || breaks[0].empty() || breaks[0].back() != breaks[1][0]) near(breaks[1][i]);
-    const double step = 1.0 / static_cast<double>(count - 1);
-    constexpr int kPeakPoints = 16;
-    for (const double centre : {worst_t[0], worst_t[1], worst_t[2]})
-      for (int k = 1; k < kPeakPoints; ++k) {
-        const double t = centre - step + 2.0 * step * k / kPeakPoints;
-        if (t > 0.0 && t < 1.0) at(t, false, 0);
-      }
+      if (i > 0 || breaks[0].empty() || breaks[0].back() != breaks[1][0]) guard_at_break(breaks[1][i], at_share);
+    for (const double centre : {worst_t[0], worst_t[1], worst_t[2]}) guard_round_peak(centre, step, at_share);
   }
   f.at_gap = worst_t[0];
   f.at_angle = worst_t[1];
