@@ -1738,6 +1738,30 @@ std::vector<std::vector<double>> continued_ring_fields(const std::vector<Continu
         else
           w.push_back(a[static_cast<std::size_t>(from_right)] * b[static_cast<std::size_t>(from_left)] / c);
       }
+    // The third row from the side shared with the surface before (and, on
+    // the last, from the side shared with the picked surface) lies between
+    // the second row and the fourth, away from the other side's three rows:
+    // the field's curvature carried across over a span wider than the
+    // surface's before set it well below both where the field falls fast
+    // (a trench along the side down to 0.9 of the field's range on
+    // generated stars, where a step turned the surface within it), and the
+    // readjustment restores the curvature across the side from there.
+    const auto clamp_third = [&](int side, int other) {
+      const int di = continued_direction(side) == 0 ? (continued_far_end(side) ? -1 : 1) : 0;
+      const int dj = continued_direction(side) == 1 ? (continued_far_end(side) ? -1 : 1) : 0;
+      for (int j = 0; j < nv; ++j)
+        for (int i = 0; i < nu; ++i) {
+          if (continued_row_from(net, side, i, j) != 2 || continued_row_from(net, other, i, j) < kContinuedClearRows ||
+              i + di < 0 || i + di >= nu || j + dj < 0 || j + dj >= nv)
+            continue;
+          const double inner = w[static_cast<std::size_t>((j - dj) * nu + i - di)];
+          const double outer = w[static_cast<std::size_t>((j + dj) * nu + i + di)];
+          double& x = w[static_cast<std::size_t>(j * nu + i)];
+          x = std::clamp(x, std::min(inner, outer), std::max(inner, outer));
+        }
+    };
+    clamp_third(p.left, p.right);
+    if (is_last) clamp_third(p.right, p.left);
     out.push_back(std::move(w));
     before = &out.back();
   }
