@@ -820,15 +820,19 @@ struct PassGuard {
     return last;
   }
   // The figures of edge k (as score() last measured them) measured again,
-  // an edge within its levels at the usual samples with a search of its
-  // peaks (at its breakpoints and next to its largest samples), one within
-  // more than half of its levels at kGuardDenseSamples times the record's
-  // samples too (a narrow peak of the angle or curvature difference next to
-  // a breakpoint can lie between the usual ones, far above them).
+  // an edge within half of its levels at the usual samples with a search of
+  // its peaks (at its breakpoints and next to its largest samples), one
+  // further off at kGuardDenseSamples times the record's samples too (a
+  // narrow peak of the angle or curvature difference next to a breakpoint can
+  // lie between the usual ones, far above them). An edge already off its
+  // levels is measured so too: the finer rounds keep the state nearest the
+  // targets by these figures, and the pass's answer and report read them,
+  // where at the usual samples alone an edge read 1.26 of its level while it
+  // peaked at 3.68. (An edge turned over is as far off as it gets.)
   GuardFigures dense_figures(std::size_t k) const {
     const GuardFigures& f = figures[k];
     const double m = std::max({f.gap, f.angle, f.curvature});
-    if (m > 1.0 || f.turned) return f;
+    if (f.turned) return f;
     if (m > kGuardDenseFrom) return guard_measure_at(edges[k], gap_tol, angle_tol, true);
     return guard_measure(edges[k], gap_tol, angle_tol, 2, true, &f);
   }
@@ -1119,7 +1123,9 @@ bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, Pa
   GuardScore reached = guard.dense_score(&off_records, kGuardReportFrom);
   GuardScore nearest = reached;
   std::optional<SrfPassKept> nearest_nets;  // while the nets are not the nearest
-  for (int round = 0; round < kFinerRounds && reached.off > 0; ++round) {
+  // (The rounds end where only edges they do not make finer stay off: the
+  // sides on symmetry planes.)
+  for (int round = 0; round < kFinerRounds && reached.off > 0 && !off_records.empty(); ++round) {
     SrfPassKept settled = keep_all();
     kor_topo_detail::SrfNetworkCourse finer;
     finer.stiffness = best_stiffness;
