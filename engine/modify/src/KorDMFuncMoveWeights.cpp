@@ -1806,6 +1806,59 @@ void continued_refine_overshooting(const ContinuedAcross across[4], const Rings&
   }
 }
 
+// Rows of a continued neighbour's net across its shared side over which
+// the falloff continued into it falls to 0 at its far side, at the least:
+// beyond the three rows a match up to curvature sets along the side (see
+// continue_falloff).
+constexpr int kContinuedFallRows = 3;
+
+// Refines the net of `object` across its side `own_side` where the law
+// continued into it falls to 0 at the far side (from `start`, a distance
+// from the side over the net's normalised parameter, or from its third row
+// if that lies farther) over fewer than kContinuedFallRows rows: knots
+// spread evenly over that fall give it rows to fall over. On a net of four
+// to seven rows across, the three rows matched to the picked surface at the
+// side moved fully (the range reaches across the side by its mirror image),
+// and the field fell to 0 within the last span or two: the drag creased
+// the net there step by step, mostly next to the patchwork's free sides,
+// until the step guard cut its steps back. A net whose sides across are both shared, or one
+// with a surface the falloff does not continue into, keeps its knots (see
+// continued_may_refine_near).
+void continued_refine_fall(KorDMObject* object, int own_side, double start, const std::vector<KorDMObject*>& followers,
+                           KorDMTopo* topo) {
+  const KorCgControlPointSurface* net = continued_net(object);
+  if (!net) return;
+  const int own_dir = continued_direction(own_side);
+  const bool far = continued_far_end(own_side);
+  std::vector<double> g;
+  if (!continued_greville(*net, own_dir, g) || g.size() < 4) return;
+  std::vector<double> d;
+  for (double x : g) d.push_back(far ? 1.0 - x : x);
+  std::sort(d.begin(), d.end());
+  const double from = std::max(start, d[2]);
+  if (!(from < 1.0 - 1e-6)) return;
+  int rows = 0;
+  for (double x : d)
+    if (x > from + 1e-9 && x < 1.0 - 1e-9) ++rows;
+  if (rows >= kContinuedFallRows) return;
+  if (!continued_may_refine_near(object, own_side, followers, topo)) return;
+  const auto* now = dynamic_cast<const KorCgSplineSurface*>(object->get_working_entity());
+  if (!now) return;
+  std::unique_ptr<KorCgSplineSurface> refined(now->clone());
+  auto basis = [&]() -> const KorSbQrtBSpline& { return own_dir == 0 ? refined->basis_u() : refined->basis_v(); };
+  const double begin = basis().start_param(), length = basis().end_param() - begin;
+  const int count = kContinuedFallRows - rows;
+  for (int l = 1; l <= count; ++l) {
+    const double t = from + (1.0 - from) * l / (count + 1);
+    const double x = begin + length * (far ? 1.0 - t : t);
+    if (basis().find_bp(x, 1e-6 * length) >= 0) continue;
+    if (refined->insert_bp(own_dir == 0 ? KorDirU : KorDirV, x, 1).failed()) return;
+  }
+  if (!refined->is_valid()) return;
+  auto* target = dynamic_cast<KorCgSurface*>(object->get_working_entity());
+  if (target) (void)update_qrt_surface_from_qrt_surface(target, refined.get(), false);
+}
+
 // The field a pick exactly at an inner corner moves the pieces round it
 // by: 1 at the corner, falling to 0 at the reach (distance 1) with slope and
 // curvature 0 there, and a function of the squared distance, so that it is
@@ -2467,6 +2520,22 @@ void KorDMFuncMove::continue_falloff(bool references) {
   continued_refine_overshooting(
       across, rings, candidates, *surface, field_lo, field_hi,
       [&](const ContinuedAcross& a, int side) { return across_weights(a, side, true); }, topo);
+  // A neighbour whose net has too few rows beyond those next to the side
+  // for the law to fall over is cut finer there first. One whose field goes
+  // on round a corner to the surfaces there keeps its knots: each of those
+  // carries the one before's field on through the map of the parameters
+  // (continued_ring_fields), not the law across. (Cut finer, the
+  // neighbours next to a star's inner point stalled on generated stars.)
+  {
+    const std::vector<KorDMObject*> followers = continued_followers(across, rings, candidates);
+    for (int side = 0; side < 4; ++side) {
+      const ContinuedAcross& a = across[side];
+      if (!a.object || ring_at(side)) continue;
+      const int dir = continued_direction(side);
+      const double start = continued_far_end(side) ? falloff_range_[dir][1] - 1.0 : -falloff_range_[dir][0];
+      continued_refine_fall(a.object, a.side, std::max(0.0, start), followers, topo);
+    }
+  }
   for (const RingCorner& r : rings) continued_refine_ring(r.ring);
   for (int side = 0; side < 4; ++side) {
     const ContinuedAcross& a = across[side];
