@@ -689,6 +689,14 @@ const SeededDrag kSeededDrags[] = {
      -1, 0.0, 0.0},
     {"AFalloffCarriedIntoANeighbourOfFewRowsDoesNotStallTheDragOfASurfacePoint", 48040, 0, 4, 1, 1, true, 0, 0, 3, 0,
      -1, 0.0, 0.0},
+    // A control point dragged next to the shared side of a piece of a
+    // generated 2 x 2 grid, 14 steps. A neighbour the falloff continues into
+    // had four rows across its side next to the picked piece: the three
+    // matched to the picked piece there moved by up to 0.9, and the fourth,
+    // its far side, by 0. The falloff fell to 0 within that one span, and
+    // two steps were cut back. Such a neighbour is cut finer where the
+    // falloff falls now, and the drag is followed whole.
+    {"AFalloffContinuedIntoANeighbourOfFourRowsHasRowsToFallOver", 4156260, 2, 4, 2, 0, true, 0, 0, 3, 0, 0, 0.0, 0.0},
     // A surface point dragged next to the middle piece's shared side of a
     // generated 3 x 3 grid, 15 steps. The readjustment keeps a seam of the
     // picked piece closed but slides one side along the other by about twenty
