@@ -1631,10 +1631,10 @@ void continued_refine_ring(const std::vector<ContinuedRingPiece>& ring) {
 // between the last surface and the one before, both of which the
 // readjustment moves, it was a crease that every pass had to close, and
 // more drags next to a star's inner point were cut back.) Empty where that
-// cannot be done.
+// cannot be done. `key_point`: the field of a key-point pick.
 std::vector<std::vector<double>> continued_ring_fields(const std::vector<ContinuedRingPiece>& ring,
                                                        const std::vector<double>& first,
-                                                       const std::vector<double>& last) {
+                                                       const std::vector<double>& last, bool key_point = false) {
   std::vector<std::vector<double>> out;
   const std::vector<double>* before = &first;
   for (std::size_t k = 1; k < ring.size(); ++k) {
@@ -1746,13 +1746,23 @@ std::vector<std::vector<double>> continued_ring_fields(const std::vector<Continu
     // (a trench along the side down to 0.9 of the field's range on
     // generated stars, where a step turned the surface within it), and the
     // readjustment restores the curvature across the side from there.
-    const auto clamp_third = [&](int side, int other) {
+    // For a key-point pick the third row from the side shared with the
+    // surface before is held so up to the side shared with the surface after
+    // too (but on the last, whose rows next to the picked surface a match
+    // sets): its end there is where the field carried across the side
+    // before meets the product, and it rose to 0.4 of the field's range
+    // beyond that range on a generated star of six; the surface after
+    // takes that row's end as its side and carries its slope on across the
+    // next side, and two surfaces round the corner folded along their
+    // shared side within a tenth of a piece of drag.
+    const auto clamp_third = [&](int side, int other, bool up_to_other) {
       const int di = continued_direction(side) == 0 ? (continued_far_end(side) ? -1 : 1) : 0;
       const int dj = continued_direction(side) == 1 ? (continued_far_end(side) ? -1 : 1) : 0;
       for (int j = 0; j < nv; ++j)
         for (int i = 0; i < nu; ++i) {
-          if (continued_row_from(net, side, i, j) != 2 || continued_row_from(net, other, i, j) < kContinuedClearRows ||
-              i + di < 0 || i + di >= nu || j + dj < 0 || j + dj >= nv)
+          if (continued_row_from(net, side, i, j) != 2 ||
+              (!up_to_other && continued_row_from(net, other, i, j) < kContinuedClearRows) || i + di < 0 ||
+              i + di >= nu || j + dj < 0 || j + dj >= nv)
             continue;
           const double inner = w[static_cast<std::size_t>((j - dj) * nu + i - di)];
           const double outer = w[static_cast<std::size_t>((j + dj) * nu + i + di)];
@@ -1760,8 +1770,8 @@ std::vector<std::vector<double>> continued_ring_fields(const std::vector<Continu
           x = std::clamp(x, std::min(inner, outer), std::max(inner, outer));
         }
     };
-    clamp_third(p.left, p.right);
-    if (is_last) clamp_third(p.right, p.left);
+    clamp_third(p.left, p.right, key_point && !is_last);
+    if (is_last) clamp_third(p.right, p.left, false);
     out.push_back(std::move(w));
     before = &out.back();
   }
@@ -2556,7 +2566,7 @@ void KorDMFuncMove::continue_falloff(bool references) {
       return it == given.end() ? std::vector<double>() : it->second;
     };
     const std::vector<std::vector<double>> fields =
-        continued_ring_fields(r.ring, weights_of(r.ring.front().object), weights_of(r.ring.back().object));
+        continued_ring_fields(r.ring, weights_of(r.ring.front().object), weights_of(r.ring.back().object), true);
     if (fields.size() + 1 != r.ring.size()) continue;
     for (std::size_t k = 1; k < r.ring.size(); ++k) {
       KorDMObject* object = r.ring[k].object;
