@@ -1310,6 +1310,26 @@ TEST(KorDMFuncMovePatchwork, APickNextToASideOfAStarMovesThePieceAcrossWithAFiel
       figures.instances, figures.steps, figures.whole, figures.followed / figures.steps, figures.ridge);
 }
 
+// A control point next to a side a star's piece shares (on the row next to
+// the side, in the middle of it), on stars of three to six pieces: the
+// piece across the side moves with it, and after every readjustment the
+// field is as smooth across the seam as for a point next to a side. (A
+// coarse piece round the inner point takes rows along both of its sides
+// there: the readjustment must not leave it twisted next to the corner, a
+// ridge across the seam.)
+TEST(KorDMFuncMovePatchwork, AControlPointNextToASideOfAStarMovesThePieceAcrossWithAFieldSmoothAcrossTheSeam) {
+  SeamPickFigures figures;
+  for (std::uint64_t seed : {311u, 742u, 1563u, 2001u})
+    for (int valence : {3, 4, 5, 6})
+      seam_pick_drag(seed + static_cast<std::uint64_t>(valence), 0, valence, 2, figures, true);
+  ASSERT_GT(figures.steps, 0);
+  EXPECT_GE(figures.followed / figures.steps, 0.85);
+  std::printf(
+      "control points next to a side of a star: instances %d steps %d (whole %d) mean share taken %.2f worst ridge "
+      "%.3f\n",
+      figures.instances, figures.steps, figures.whole, figures.followed / figures.steps, figures.ridge);
+}
+
 namespace {
 
 // Figures of drags picked exactly at an inner corner.

@@ -1454,7 +1454,16 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
   // the levels and turns no neighbour far: the change needed no more. Where
   // the solve too turns one far, the change asks for it, and the rows stay.)
   const double rows_turn = guard.active && !solved_first ? srf_pass_drawn_in_turn(guard) : 1.0;
-  if (!solved_first && (rows_score.off > 0 || rows_turn < kRowsTurnTried)) {
+  // (And where they meet the levels: a coarse neighbour that takes rows
+  // along two sides meeting at a corner the pass settles (a piece round a
+  // star's inner point) has the rows of one side run through those of the
+  // other next to the corner, and they can meet the levels there by
+  // twisting it, a ridge across the seam of the side the change leads,
+  // where the solve, one system over both sides, closes them with less. The
+  // solve's result stays where it meets the levels at least as closely,
+  // folds nothing and turns the neighbours less than the rows did.)
+  const bool rows_met = guard.active && rows_score.off == 0 && !info.drawn_in_objects.is_empty();
+  if (!solved_first && (rows_score.off > 0 || rows_turn < kRowsTurnTried || rows_met)) {
     // (The solve may also move the rows of changed surfaces next to a
     // symmetry plane.)
     std::vector<std::pair<KorCgSplineSurface*, std::unique_ptr<KorCgSplineSurface>>> rows_result;
@@ -1502,7 +1511,9 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
     const auto rows_stay = [&] {
       const GuardScore solved = guard.score();
       if (rows_score.off > 0 || solved.off > 0 || solved.folds > 0) return guard_better(rows_score, solved);
-      return srf_pass_drawn_in_turn(guard) < kRowsTurnTried;
+      const double turn = srf_pass_drawn_in_turn(guard);
+      if (rows_turn < kRowsTurnTried) return turn < kRowsTurnTried;
+      return !(turn > rows_turn && solved.largest <= rows_score.largest && srf_pass_fine_folds(guard) == 0);
     };
     if (!moved || (guard.active && rows_stay())) {
       for (auto& r : rows_result) *r.first = *r.second;
