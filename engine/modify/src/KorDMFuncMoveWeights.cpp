@@ -1259,6 +1259,28 @@ double continued_overshoot(const std::vector<double>& w, double lo, double hi) {
   return out / (hi - lo);
 }
 
+// Inserts a knot into the net of `object` at each of `at`, distances from
+// its side `own_side` across the net over its normalised parameter, where
+// the basis has none within `tolerance` of its length; the surface keeps
+// its shape. Nothing where an insertion fails.
+void continued_insert_across(KorDMObject* object, int own_side, const std::vector<double>& at, double tolerance) {
+  const auto* now = dynamic_cast<const KorCgSplineSurface*>(object->get_working_entity());
+  if (!now) return;
+  const int own_dir = continued_direction(own_side);
+  std::unique_ptr<KorCgSplineSurface> refined(now->clone());
+  auto basis = [&]() -> const KorSbQrtBSpline& { return own_dir == 0 ? refined->basis_u() : refined->basis_v(); };
+  const double start = basis().start_param(), length = basis().end_param() - start;
+  const bool far = continued_far_end(own_side);
+  for (double t : at) {
+    const double x = start + length * (far ? 1.0 - t : t);
+    if (basis().find_bp(x, tolerance * length) >= 0) continue;
+    if (refined->insert_bp(own_dir == 0 ? KorDirU : KorDirV, x, 1).failed()) return;
+  }
+  if (!refined->is_valid()) return;
+  auto* target = dynamic_cast<KorCgSurface*>(object->get_working_entity());
+  if (target) (void)update_qrt_surface_from_qrt_surface(target, refined.get(), false);
+}
+
 // Refines the net of `object` across its side `own_side`, shared with the
 // side `side` of `source` (running the other way along it where
 // `reversed`), so that its three rows next to the side, which carry the
@@ -1305,20 +1327,7 @@ void continued_refine_near(KorDMObject* object, int own_side, const KorCgControl
   for (double t : want)
     if (t > 1e-6 && t < 1.0 - 1e-6) at.push_back(t);
   if (at.empty()) return;
-  const auto* now = dynamic_cast<const KorCgSplineSurface*>(object->get_working_entity());
-  if (!now) return;
-  std::unique_ptr<KorCgSplineSurface> refined(now->clone());
-  auto basis = [&]() -> const KorSbQrtBSpline& { return own_dir == 0 ? refined->basis_u() : refined->basis_v(); };
-  const double start = basis().start_param(), length = basis().end_param() - start;
-  const bool far = continued_far_end(own_side);
-  for (double t : at) {
-    const double x = start + length * (far ? 1.0 - t : t);
-    if (basis().find_bp(x, 1e-9 * length) >= 0) continue;
-    if (refined->insert_bp(own_dir == 0 ? KorDirU : KorDirV, x, 1).failed()) return;
-  }
-  if (!refined->is_valid()) return;
-  auto* target = dynamic_cast<KorCgSurface*>(object->get_working_entity());
-  if (target) (void)update_qrt_surface_from_qrt_surface(target, refined.get(), false);
+  continued_insert_across(object, own_side, at, 1e-9);
 }
 
 // Whether the net of `object` may be cut finer across its side `own_side`:
@@ -1831,9 +1840,9 @@ constexpr int kContinuedFallRows = 3;
 // side moved fully (the range reaches across the side by its mirror image),
 // and the field fell to 0 within the last span or two: the drag creased
 // the net there step by step, mostly next to the patchwork's free sides,
-// until the step guard cut its steps back. A net whose sides across are both shared, or one
-// with a surface the falloff does not continue into, keeps its knots (see
-// continued_may_refine_near).
+// until the step guard cut its steps back. A net whose sides across are
+// both shared, or one with a surface the falloff does not continue into,
+// keeps its knots (see continued_may_refine_near).
 void continued_refine_fall(KorDMObject* object, int own_side, double start, const std::vector<KorDMObject*>& followers,
                            KorDMTopo* topo) {
   const KorCgControlPointSurface* net = continued_net(object);
@@ -1852,21 +1861,10 @@ void continued_refine_fall(KorDMObject* object, int own_side, double start, cons
     if (x > from + 1e-9 && x < 1.0 - 1e-9) ++rows;
   if (rows >= kContinuedFallRows) return;
   if (!continued_may_refine_near(object, own_side, followers, topo)) return;
-  const auto* now = dynamic_cast<const KorCgSplineSurface*>(object->get_working_entity());
-  if (!now) return;
-  std::unique_ptr<KorCgSplineSurface> refined(now->clone());
-  auto basis = [&]() -> const KorSbQrtBSpline& { return own_dir == 0 ? refined->basis_u() : refined->basis_v(); };
-  const double begin = basis().start_param(), length = basis().end_param() - begin;
   const int count = kContinuedFallRows - rows;
-  for (int l = 1; l <= count; ++l) {
-    const double t = from + (1.0 - from) * l / (count + 1);
-    const double x = begin + length * (far ? 1.0 - t : t);
-    if (basis().find_bp(x, 1e-6 * length) >= 0) continue;
-    if (refined->insert_bp(own_dir == 0 ? KorDirU : KorDirV, x, 1).failed()) return;
-  }
-  if (!refined->is_valid()) return;
-  auto* target = dynamic_cast<KorCgSurface*>(object->get_working_entity());
-  if (target) (void)update_qrt_surface_from_qrt_surface(target, refined.get(), false);
+  std::vector<double> at;
+  for (int l = 1; l <= count; ++l) at.push_back(from + (1.0 - from) * l / (count + 1));
+  continued_insert_across(object, own_side, at, 1e-6);
 }
 
 // The field a pick exactly at an inner corner moves the pieces round it
