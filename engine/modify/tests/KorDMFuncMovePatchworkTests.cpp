@@ -87,6 +87,10 @@ std::uint64_t patch_seed_offset() {
   return text ? std::strtoull(text, nullptr, 10) : 0u;
 }
 
+// MOVE_PATCHWORK_VERBOSE prints every generated drag with a step cut back,
+// with its seed and the shares its steps took.
+bool patch_verbose() { return std::getenv("MOVE_PATCHWORK_VERBOSE") != nullptr; }
+
 // MOVE_PATCHWORK_CLASS runs only the classes whose name contains it.
 bool patch_class_wanted(const std::string& name) {
   const char* text = std::getenv("MOVE_PATCHWORK_CLASS");
@@ -461,6 +465,7 @@ void generated_drag(std::uint64_t seed, int grid, int valence, int pick_kind, in
   std::uniform_real_distribution<double> any(-1.0, 1.0);
   Kor3dPoint target = at;
   Kor3dVector accepted;  // the displacement the drag has taken so far
+  std::string shares;    // the shares of the steps cut back, for MOVE_PATCHWORK_VERBOSE
   const double moves_by = patch_pick_moves_by(picked, pick.uv, pick_kind);
   bool known = true;
   // The picked point: the picked control point (while the net keeps its
@@ -480,6 +485,7 @@ void generated_drag(std::uint64_t seed, int grid, int valence, int pick_kind, in
     ASSERT_TRUE(s.modifier.apply_dynamic_function_doit(s.output));
     const double share = s.function.last_step_fraction();
     figures.take_share(share);
+    if (share < 1.0) shares += " step " + std::to_string(step) + " " + std::to_string(share);
     // The step takes its share of the way from the displacement taken so
     // far to the one asked, and the picked point moves by the pick's share
     // of that displacement from where it was picked.
@@ -507,6 +513,9 @@ void generated_drag(std::uint64_t seed, int grid, int valence, int pick_kind, in
     figures.expect_within(f, fold.least_orientation, kPatchDistance, kPatchAngle, kPatchRatio);
   }
   figures.fallbacks += s.function.falloff_fallbacks();
+  if (!shares.empty() && patch_verbose())
+    std::printf("drag seed %llu grid %d valence %d pick kind %d place %d steps %d cut back:%s\n",
+                static_cast<unsigned long long>(seed), grid, valence, pick_kind, place, steps, shares.c_str());
   end_drag_and_expect_undo(s, before);
 }
 
