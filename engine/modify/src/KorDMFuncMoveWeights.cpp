@@ -1812,11 +1812,11 @@ std::vector<KorDMObject*> continued_followers(const ContinuedAcross across[4], c
 // The neighbours across the picked surface's sides whose weights
 // (`weights_of`) would carry its field (within lo to hi) far beyond that
 // range, cut finer next to the side first (see continued_refine_near).
-template <class Rings, class WeightsOf>
-void continued_refine_overshooting(const ContinuedAcross across[4], const Rings& rings,
-                                   const std::vector<KorDMObject*>& candidates, const KorCgControlPointSurface& surface,
-                                   double lo, double hi, const WeightsOf& weights_of, KorDMTopo* topo) {
-  const std::vector<KorDMObject*> followers = continued_followers(across, rings, candidates);
+// `followers` are the surfaces the falloff continues into (continued_followers).
+template <class WeightsOf>
+void continued_refine_overshooting(const ContinuedAcross across[4], const std::vector<KorDMObject*>& followers,
+                                   const KorCgControlPointSurface& surface, double lo, double hi,
+                                   const WeightsOf& weights_of, KorDMTopo* topo) {
   for (int side = 0; side < 4; ++side) {
     const ContinuedAcross& a = across[side];
     if (a.object && continued_overshoot(weights_of(a, side), lo, hi) > kContinuedOvershoot &&
@@ -2524,9 +2524,11 @@ void KorDMFuncMove::continue_falloff(bool references) {
       field_hi = std::max(field_hi, f);
     }
   // A neighbour whose rows would carry the field far beyond its range is cut
-  // finer next to the side first.
+  // finer next to the side first. (Cutting a net finer keeps the surfaces the
+  // falloff continues into.)
+  const std::vector<KorDMObject*> followers = continued_followers(across, rings, candidates);
   continued_refine_overshooting(
-      across, rings, candidates, *surface, field_lo, field_hi,
+      across, followers, *surface, field_lo, field_hi,
       [&](const ContinuedAcross& a, int side) { return across_weights(a, side, true); }, topo);
   // A neighbour whose net has too few rows beyond those next to the side
   // for the law to fall over is cut finer there first. One whose field goes
@@ -2534,15 +2536,12 @@ void KorDMFuncMove::continue_falloff(bool references) {
   // carries the one before's field on through the map of the parameters
   // (continued_ring_fields), not the law across. (Cut finer, the
   // neighbours next to a star's inner point stalled on generated stars.)
-  {
-    const std::vector<KorDMObject*> followers = continued_followers(across, rings, candidates);
-    for (int side = 0; side < 4; ++side) {
-      const ContinuedAcross& a = across[side];
-      if (!a.object || ring_at(side)) continue;
-      const int dir = continued_direction(side);
-      const double start = continued_far_end(side) ? falloff_range_[dir][1] - 1.0 : -falloff_range_[dir][0];
-      continued_refine_fall(a.object, a.side, std::max(0.0, start), followers, topo);
-    }
+  for (int side = 0; side < 4; ++side) {
+    const ContinuedAcross& a = across[side];
+    if (!a.object || ring_at(side)) continue;
+    const int dir = continued_direction(side);
+    const double start = continued_far_end(side) ? falloff_range_[dir][1] - 1.0 : -falloff_range_[dir][0];
+    continued_refine_fall(a.object, a.side, std::max(0.0, start), followers, topo);
   }
   for (const RingCorner& r : rings) continued_refine_ring(r.ring);
   for (int side = 0; side < 4; ++side) {
@@ -3123,8 +3122,8 @@ void KorDMFuncMove::continue_point_falloff(bool references) {
     }
   // A neighbour whose rows would carry the field far beyond its range is cut
   // finer next to the side first.
-  continued_refine_overshooting(across, rings, candidates, *surface, field_lo, field_hi, across_weights,
-                                topo_for(references));
+  continued_refine_overshooting(across, continued_followers(across, rings, candidates), *surface, field_lo, field_hi,
+                                across_weights, topo_for(references));
   for (const RingCorner& r : rings) continued_refine_ring(r.ring);
   for (int side = 0; side < 4; ++side) {
     const ContinuedAcross& a = across[side];
