@@ -1199,6 +1199,64 @@ TEST(KorDMFuncMovePatchwork, RepeatedDragsGiveTheSameSurfaces) {
 
 namespace {
 
+// A drag of a tenth of a piece on the generator's skewed 3 x 3 grid of
+// 12 x 12-pole pieces with their own knots (a control point of the middle
+// piece, forth and back): each step's readjustment pass solves the systems of
+// the neighbours' nets. Each step's share taken, the passes run so far and
+// every piece's control points after each step.
+std::vector<double> readjusted_drag(std::uint64_t seed) {
+  KorAssertionRecorder recorder;
+  KorCgTestPatchworkOptions options;
+  options.max_degree = 3;
+  options.poles = 12;
+  PatchworkSession s(KorCgTest_make_grid_patchwork(seed, 3, options), 3, 3);
+  const int middle = s.piece(1, 1);
+  const Kor3dPoint at = s.surface(middle)->control_point(8, 6);
+  EXPECT_TRUE(s.cache.open_step(2));
+  EXPECT_TRUE(s.start(middle, at, 2));
+  std::vector<double> out;
+  for (double lift : {0.1, 0.05}) {
+    s.function.set_move_dynamic_doit(at + Kor3dVector(0, 0, lift * s.generated.size));
+    EXPECT_TRUE(s.modifier.apply_dynamic_function_doit(s.output));
+    out.push_back(s.function.last_step_fraction());
+    out.push_back(static_cast<double>(s.function.readjustment_passes()));
+    for (const Kor3dPoint& p : s.control_points()) out.insert(out.end(), {p.x(), p.y(), p.z()});
+  }
+  EXPECT_TRUE(s.modifier.apply_dynamic_function_exit());
+  EXPECT_TRUE(s.cache.close_step());
+  return out;
+}
+
+}  // namespace
+
+// The same drag with readjustment passes again in one process: right after
+// itself (its passes assemble the same matrices as the first drag's, whose
+// factors the solve keeps and takes again) and after a drag on another grid
+// (whose matrices took their place). The surfaces come out the same to the
+// last bit every time.
+TEST(KorDMFuncMovePatchwork, RepeatedDragsThatReadjustGiveTheSameSurfaces) {
+  const std::vector<double> first = readjusted_drag(7);
+  ASSERT_GE(first.size(), 2u);
+  EXPECT_GT(first[1], 0.0) << "the first step ran no readjustment pass";
+  const std::vector<double> again = readjusted_drag(7);
+  const std::vector<double> other = readjusted_drag(58);
+  const std::vector<double> after = readjusted_drag(7);
+  EXPECT_NE(other, first);
+  for (const auto& [name, repeated] : {std::pair("right after", &again), std::pair("after another drag", &after)}) {
+    ASSERT_EQ(repeated->size(), first.size()) << name;
+    std::size_t differ = 0;
+    double largest = 0.0;
+    for (std::size_t k = 0; k < first.size(); ++k)
+      if ((*repeated)[k] != first[k]) {
+        ++differ;
+        largest = std::fmax(largest, std::fabs((*repeated)[k] - first[k]));
+      }
+    EXPECT_EQ(differ, 0u) << name << ": " << differ << " values differ, by up to " << largest;
+  }
+}
+
+namespace {
+
 // Figures of drags whose pick lies on or next to a shared side.
 struct SeamPickFigures {
   int instances = 0, steps = 0, whole = 0;

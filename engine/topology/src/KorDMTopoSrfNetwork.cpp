@@ -556,23 +556,157 @@ struct NetSmallRow {
 // products below may read a whole block of eight past their end.
 constexpr std::size_t kNetDotPad = 8;
 
-// The dot product of two rows of the factor, in eight independent sums (the
-// factorisation's time is almost all here). A last block of fewer than eight
-// products is read whole, the products past the end left out by a select: a
-// loop of varying length would cost a mispredicted exit per dot product. a and b
-// must be readable for up to seven values past `count`.
-double net_dot(const double* a, const double* b, std::size_t count) {
-  double s[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
-  std::size_t k = 0;
-  for (; k + 8 <= count; k += 8)
-    for (int l = 0; l < 8; ++l) s[l] += a[k + l] * b[k + l];
-  const std::size_t rest = count - k;
-  if (rest > 0)
-    for (std::size_t l = 0; l < 8; ++l) {
-      const double p = a[k + l] * b[k + l];
-      s[l] += l < rest ? p : 0.0;
+// The dot products of the factor and of the solve, each in eight independent
+// sums: sum l takes the products l, l + 8, l + 16, ... in turn, and the eight
+// are added up in pairs at the end (the factorisation's time is almost all
+// here). The sums are held in vectors of W lanes (2, or 4 where the processor
+// has them), so that one instruction takes W products: the same operations
+// on the same values, whatever W. A last block of fewer than eight products
+// is read whole, the products past the end masked to +0.0 (a sum that starts
+// at +0.0 never is -0.0, so adding +0.0 leaves it as it is): a loop of
+// varying length would cost a mispredicted exit per dot product.
+template <int W>
+struct NetLaneTypes;
+template <>
+struct NetLaneTypes<2> {
+  typedef double Lanes __attribute__((vector_size(16)));
+  typedef std::int64_t Bits __attribute__((vector_size(16)));
+};
+template <>
+struct NetLaneTypes<4> {
+  typedef double Lanes __attribute__((vector_size(32)));
+  typedef std::int64_t Bits __attribute__((vector_size(32)));
+};
+
+template <int W>
+struct NetDotSums {
+  using Lanes = typename NetLaneTypes<W>::Lanes;
+  using Bits = typename NetLaneTypes<W>::Bits;
+  static constexpr int kVectors = 8 / W;
+  Lanes s[kVectors] = {};
+  // The products of a whole block of eight.
+  void block(const double* a, const double* b) {
+    for (int q = 0; q < kVectors; ++q) {
+      Lanes x, y;
+      std::memcpy(&x, a + W * q, sizeof x);
+      std::memcpy(&y, b + W * q, sizeof y);
+      s[q] += x * y;
     }
-  return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
+  }
+  // The first `rest` products of a block (rest <= 8 reads the whole block).
+  void part(const double* a, const double* b, std::size_t rest) {
+    Bits limit, lane;
+    for (int l = 0; l < W; ++l) limit[l] = static_cast<std::int64_t>(rest);
+    for (int q = 0; q < kVectors; ++q) {
+      Lanes x, y;
+      std::memcpy(&x, a + W * q, sizeof x);
+      std::memcpy(&y, b + W * q, sizeof y);
+      for (int l = 0; l < W; ++l) lane[l] = W * q + l;
+      const Lanes p = x * y;
+      s[q] += reinterpret_cast<Lanes>(reinterpret_cast<Bits>(p) & (lane < limit));
+    }
+  }
+  double total() const {
+    double t[8];
+    std::memcpy(t, s, sizeof t);
+    return ((t[0] + t[1]) + (t[2] + t[3])) + ((t[4] + t[5]) + (t[6] + t[7]));
+  }
+};
+
+// The dot product of a and b over `count` values; a and b must be readable
+// for up to seven values past `count`.
+template <int W>
+double net_dot(const double* a, const double* b, std::size_t count) {
+  NetDotSums<W> d;
+  std::size_t k = 0;
+  for (; k + 8 <= count; k += 8) d.block(a + k, b + k);
+  if (k < count) d.part(a + k, b + k, count - k);
+  return d.total();
+}
+
+// The dot products of a with b over `count` values and with c over count + 1
+// values, the same sums as net_dot's, taken in one loop (two chains of sums
+// side by side). a, b and c must be readable for up to eight values past
+// `count`.
+template <int W>
+void net_dot_pair(const double* a, const double* b, const double* c, std::size_t count, double& ab, double& ac) {
+  NetDotSums<W> db, dc;
+  std::size_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    db.block(a + k, b + k);
+    dc.block(a + k, c + k);
+  }
+  if (k < count) db.part(a + k, b + k, count - k);
+  dc.part(a + k, c + k, count + 1 - k);
+  ab = db.total();
+  ac = dc.total();
+}
+
+// The dot products of a with x, y and z over `count` values (net_dot's sums,
+// a read once for the three).
+template <int W>
+void net_dot3(const double* a, const double* x, const double* y, const double* z, std::size_t count, double& ax,
+              double& ay, double& az) {
+  NetDotSums<W> dx, dy, dz;
+  std::size_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    dx.block(a + k, x + k);
+    dy.block(a + k, y + k);
+    dz.block(a + k, z + k);
+  }
+  if (k < count) {
+    dx.part(a + k, x + k, count - k);
+    dy.part(a + k, y + k, count - k);
+    dz.part(a + k, z + k, count - k);
+  }
+  ax = dx.total();
+  ay = dy.total();
+  az = dz.total();
+}
+
+// Whether the factor and the solve run on vectors of four lanes (the same
+// operations as on two: no result changes).
+#if defined(__x86_64__) || defined(__i386__)
+#define NET_WIDE_LANES 1
+bool net_wide_lanes() {
+  static const bool wide = __builtin_cpu_supports("avx");
+  return wide;
+}
+#else
+bool net_wide_lanes() {
+  return false;
+}
+#endif
+
+// A matrix factored: its entries as assembled and its factor (n = 0 for
+// none); `lent` while a system holds the factor, `used` the clock of its last
+// use.
+struct NetFactored {
+  std::size_t n = 0;
+  int count = 0;
+  std::vector<std::size_t> first;
+  std::vector<double> matrix[3], factor[3];
+  bool lent = false;
+  std::uint64_t used = 0;
+  bool holds(std::size_t n_of, int count_of, const std::vector<std::size_t>& first_of,
+             const std::vector<double> (&values)[3]) const {
+    if (n == 0 || n != n_of || count != count_of || first != first_of) return false;
+    for (int c = 0; c < count; ++c)
+      if (matrix[c].size() != values[c].size() ||
+          std::memcmp(matrix[c].data(), values[c].data(), values[c].size() * sizeof(double)) != 0)
+        return false;
+    return true;
+  }
+};
+// The last matrices factored on this thread.
+constexpr std::size_t kNetFactored = 3;
+NetFactored* net_factored() {
+  thread_local NetFactored entries[kNetFactored];
+  return entries;
+}
+std::uint64_t& net_factored_clock() {
+  thread_local std::uint64_t clock = 0;
+  return clock;
 }
 
 // The symmetric definite system of the normal equations in envelope form.
@@ -580,16 +714,23 @@ double net_dot(const double* a, const double* b, std::size_t count) {
 // of its own (`split`); otherwise one matrix serves all three.
 class NetSystem {
  public:
-  // The matrices' storage is taken over from the last system on this
-  // thread and handed back (no fresh pages for every solve).
+  // The storage of the matrices and of their base is taken over from the
+  // last system on this thread and handed back (no fresh pages for every
+  // solve).
   NetSystem(std::size_t n, bool split) : n_(n), count_(split ? 3 : 1) {
     for (int c = 0; c < 3; ++c) {
       values_[c].swap(spare()[c]);
       values_[c].clear();
+      base_[c].swap(spare()[3 + c]);
+      base_[c].clear();
     }
   }
   ~NetSystem() {
-    for (int c = 0; c < 3; ++c) spare()[c].swap(values_[c]);
+    settle();
+    for (int c = 0; c < 3; ++c) {
+      spare()[c].swap(values_[c]);
+      spare()[3 + c].swap(base_[c]);
+    }
   }
   NetSystem(const NetSystem&) = delete;
   NetSystem& operator=(const NetSystem&) = delete;
@@ -601,6 +742,7 @@ class NetSystem {
     // the same pattern again and again: the layouts of the last patterns are
     // kept (per thread) and taken again for the same pattern, unknown for
     // unknown (the layout depends on the pattern alone).
+    settle();
     memo_ = nullptr;
     std::vector<Memo>& memos = net_memos();
     thread_local std::vector<std::uint32_t> key;
@@ -640,9 +782,13 @@ class NetSystem {
         memo_ = &m;
       }
     }
-    for (int c = 0; c < count_; ++c) values_[c].assign(start_[n_] + kNetDotPad, 0.0);
+    // (The matrices are made by take_base or start_matrix.)
     rhs_.assign(n_, Kor3dVector());
     sorted_for_.clear();
+  }
+  // Zero matrices of the layout.
+  void start_matrix() {
+    for (int c = 0; c < count_; ++c) values_[c].assign(start_[n_] + kNetDotPad, 0.0);
   }
 
   // Takes the base matrices kept for this pattern where they were made of
@@ -905,6 +1051,7 @@ class NetSystem {
   }
   void start_rhs() { std::fill(rhs_.begin(), rhs_.end(), Kor3dVector()); }
   void start_from_base() {
+    settle();
     for (int c = 0; c < count_; ++c) {
       const std::vector<double>& base = base_kept_ && memo_ ? memo_->base[c] : base_[c];
       values_[c].assign(base.begin(), base.end());
@@ -922,36 +1069,200 @@ class NetSystem {
     return n_ ? sum / static_cast<double>(n_ * count_) : 0.0;
   }
 
-  // Cholesky in place; false where the system is not definite.
+  // Cholesky of the matrices (they become their factor); false where the
+  // system is not definite.
   bool factor() {
+    // A pass that tries one solve and then another on the same surfaces
+    // assembles the same matrix again (the tries alternate): the factors of
+    // the last matrices met (per thread) are taken again where the matrix is
+    // the same bit for bit. A factor goes to its entry when this system's
+    // matrices are made anew (until then this system holds it: no copy).
+    NetFactored* entries = net_factored();
+    NetFactored* oldest = nullptr;
+    for (std::size_t f = 0; f < kNetFactored; ++f) {
+      NetFactored& e = entries[f];
+      if (e.lent) continue;
+      if (e.holds(n_, count_, first_, values_)) {
+        e.used = ++net_factored_clock();
+        lend(e);
+        return true;
+      }
+      if (!oldest || e.used < oldest->used) oldest = &e;
+    }
+    // The factor is made next to the matrices, which the entry then keeps
+    // (no copy).
+    std::vector<double>(&factor)[3] = net_factor_storage();
+    if (!factor_into(factor)) return false;
+    // (Every entry held by a system solving within a solve: nothing kept.)
+    if (!oldest) {
+      for (int c = 0; c < count_; ++c) values_[c].swap(factor[c]);
+      return true;
+    }
+    NetFactored& kept = *oldest;
+    kept.count = count_;
+    kept.first = first_;
+    for (int c = 0; c < count_; ++c) {
+      kept.matrix[c].swap(values_[c]);
+      values_[c].swap(factor[c]);
+    }
+    kept.n = n_;
+    kept.used = ++net_factored_clock();
+    // The factor in this system's matrices is the entry's (settle() hands
+    // it over).
+    for (std::vector<double>& f : kept.factor) f.clear();
+    kept.lent = true;
+    lent_ = &kept;
+    return true;
+  }
+  // Takes the factor of entry e into this system's matrices (swapped: the
+  // entry holds this system's former storage until settle()). While an entry
+  // is lent, its factor is in the matrices of the system that holds it.
+  void lend(NetFactored& e) {
+    for (int c = 0; c < count_; ++c) values_[c].swap(e.factor[c]);
+    e.lent = true;
+    lent_ = &e;
+  }
+  // Gives the factor taken by lend back to its entry.
+  void settle() {
+    if (!lent_) return;
+    for (int c = 0; c < count_; ++c) values_[c].swap(lent_->factor[c]);
+    lent_->lent = false;
+    lent_ = nullptr;
+  }
+  // The factor of the matrices into `factor` (the matrices stay as they
+  // are).
+  bool factor_into(std::vector<double> (&factor)[3]) {
+#ifdef NET_WIDE_LANES
+    if (net_wide_lanes()) return factor_into_wide(factor);
+#endif
+    return factor_rows<2>(factor);
+  }
+#ifdef NET_WIDE_LANES
+  __attribute__((target("avx"), flatten)) bool factor_into_wide(std::vector<double> (&factor)[3]) {
+    return factor_rows<4>(factor);
+  }
+#endif
+  template <int W>
+  bool factor_rows(std::vector<double> (&factor)[3]) {
     // The diagonal's inverses: a product instead of a division on the
     // chain from one entry of a row to the next.
     inverse_.assign(n_, 0.0);
-    for (int c = 0; c < count_; ++c)
+    for (int c = 0; c < count_; ++c) {
+      // (The dot products read past their ends into values never taken:
+      // the storage runs as far as the matrices'.)
+      factor[c].resize(values_[c].size());
+      const double* a = values_[c].data();
+      double* l = factor[c].data();
       for (std::size_t i = 0; i < n_; ++i) {
+        const std::size_t row_i = start_[i] - first_[i];
         // The entry of row i just found: the last product of the next dot
         // product takes it from here, so that the products before it need
         // not wait for it (they lie off the chain from entry to entry).
         double last = 0.0;
-        for (std::size_t j = first_[i]; j <= i; ++j) {
-          const std::size_t from = std::max(first_[i], first_[j]);
-          const double* ri = &values_[c][start_[i] + (from - first_[i])];
-          const double* rj = &values_[c][start_[j] + (from - first_[j])];
-          const std::size_t count = j - from;
-          double sum = at(c, i, j);
-          if (count > 0) sum -= net_dot(ri, rj, count - 1) + last * rj[count - 1];
+        // Entry j of row i from the dot product of the rows up to j - 2 and
+        // the last product.
+        const auto finish = [&](std::size_t j, double sum) {
           if (j == i) {
             if (!(sum > 0.0) || !std::isfinite(sum)) return false;
-            at(c, i, i) = std::sqrt(sum);
-            inverse_[i] = 1.0 / at(c, i, i);
+            l[row_i + i] = std::sqrt(sum);
+            inverse_[i] = 1.0 / l[row_i + i];
           } else {
             last = sum * inverse_[j];
-            at(c, i, j) = last;
+            l[row_i + j] = last;
           }
+          return true;
+        };
+        for (std::size_t j = first_[i]; j <= i;) {
+          const std::size_t from = std::max(first_[i], first_[j]);
+          const double* ri = l + (row_i + from);
+          const double* rj = l + (start_[j] - first_[j] + from);
+          const std::size_t count = j - from;
+          double sum = a[row_i + j];
+          // Entries j and j + 1 need row i up to j - 1 only, but for their
+          // last products: where both rows start their products at the same
+          // place, the two dot products run side by side.
+          if (count > 0 && j < i && std::max(first_[i], first_[j + 1]) == from) {
+            const double* rk = l + (start_[j + 1] - first_[j + 1] + from);
+            double dj = 0.0, dk = 0.0;
+            net_dot_pair<W>(ri, rj, rk, count - 1, dj, dk);
+            sum -= dj + last * rj[count - 1];
+            if (!finish(j, sum)) return false;
+            double next = a[row_i + j + 1];
+            next -= dk + last * rk[count];
+            if (!finish(j + 1, next)) return false;
+            j += 2;
+            continue;
+          }
+          if (count > 0) sum -= net_dot<W>(ri, rj, count - 1) + last * rj[count - 1];
+          if (!finish(j, sum)) return false;
+          ++j;
         }
       }
+    }
     return true;
   }
+  // The forward and back substitution of the three coordinates x0, x1, x2
+  // with the one factor.
+  template <int W>
+  void substitute(double* x0, double* x1, double* x2) const {
+    using Lanes = typename NetDotSums<W>::Lanes;
+    const double* values = values_[0].data();
+    for (std::size_t i = 0; i < n_; ++i) {
+      const double* row = values + (start_[i] - first_[i]);
+      // Per coordinate a dot product in independent sums.
+      const std::size_t f = first_[i], count = i - f;
+      double d0 = 0.0, d1 = 0.0, d2 = 0.0;
+      net_dot3<W>(row + f, x0 + f, x1 + f, x2 + f, count, d0, d1, d2);
+      const double s0 = x0[i] - d0;
+      const double s1 = x1[i] - d1;
+      const double s2 = x2[i] - d2;
+      const double inverse = 1.0 / row[i];
+      x0[i] = s0 * inverse;
+      x1[i] = s1 * inverse;
+      x2[i] = s2 * inverse;
+    }
+    for (std::size_t i = n_; i-- > 0;) {
+      const double* row = values + (start_[i] - first_[i]);
+      const double inverse = 1.0 / row[i];
+      const double y0 = x0[i] * inverse, y1 = x1[i] * inverse, y2 = x2[i] * inverse;
+      x0[i] = y0;
+      x1[i] = y1;
+      x2[i] = y2;
+      // (W at a time: the same operations per entry.)
+      Lanes p0, p1, p2;
+      for (int l = 0; l < W; ++l) {
+        p0[l] = y0;
+        p1[l] = y1;
+        p2[l] = y2;
+      }
+      std::size_t k = first_[i];
+      for (; k + W <= i; k += W) {
+        Lanes a, v0, v1, v2;
+        std::memcpy(&a, row + k, sizeof a);
+        std::memcpy(&v0, x0 + k, sizeof v0);
+        std::memcpy(&v1, x1 + k, sizeof v1);
+        std::memcpy(&v2, x2 + k, sizeof v2);
+        v0 = v0 - p0 * a;
+        v1 = v1 - p1 * a;
+        v2 = v2 - p2 * a;
+        std::memcpy(x0 + k, &v0, sizeof v0);
+        std::memcpy(x1 + k, &v1, sizeof v1);
+        std::memcpy(x2 + k, &v2, sizeof v2);
+      }
+      for (; k < i; ++k) {
+        const double a = row[k];
+        x0[k] = x0[k] - y0 * a;
+        x1[k] = x1[k] - y1 * a;
+        x2[k] = x2[k] - y2 * a;
+      }
+    }
+  }
+#ifdef NET_WIDE_LANES
+  __attribute__((target("avx"), flatten)) void substitute_wide(double* x0, double* x1, double* x2) const {
+    substitute<4>(x0, x1, x2);
+  }
+#endif
+
   // The solution per unknown (in the callers' numbering).
   std::vector<Kor3dVector> solve() {
     std::vector<Kor3dVector> y;
@@ -970,44 +1281,12 @@ class NetSystem {
         x1[i] = rhs_[i].y();
         x2[i] = rhs_[i].z();
       }
-      const double* values = values_[0].data();
-      for (std::size_t i = 0; i < n_; ++i) {
-        const double* row = values + start_[i] - first_[i];
-        // Per coordinate a dot product in independent sums.
-        const std::size_t f = first_[i], count = i - f;
-        const double s0 = x0[i] - net_dot(row + f, x0 + f, count);
-        const double s1 = x1[i] - net_dot(row + f, x1 + f, count);
-        const double s2 = x2[i] - net_dot(row + f, x2 + f, count);
-        const double inverse = 1.0 / row[i];
-        x0[i] = s0 * inverse;
-        x1[i] = s1 * inverse;
-        x2[i] = s2 * inverse;
-      }
-      for (std::size_t i = n_; i-- > 0;) {
-        const double* row = values + start_[i] - first_[i];
-        const double inverse = 1.0 / row[i];
-        const double y0 = x0[i] * inverse, y1 = x1[i] * inverse, y2 = x2[i] * inverse;
-        x0[i] = y0;
-        x1[i] = y1;
-        x2[i] = y2;
-        // (In pairs: the same operations per entry, two at a time.)
-        std::size_t k = first_[i];
-        for (; k + 2 <= i; k += 2) {
-          const double a = row[k], b = row[k + 1];
-          x0[k] = x0[k] - y0 * a;
-          x0[k + 1] = x0[k + 1] - y0 * b;
-          x1[k] = x1[k] - y1 * a;
-          x1[k + 1] = x1[k + 1] - y1 * b;
-          x2[k] = x2[k] - y2 * a;
-          x2[k + 1] = x2[k + 1] - y2 * b;
-        }
-        if (k < i) {
-          const double a = row[k];
-          x0[k] = x0[k] - y0 * a;
-          x1[k] = x1[k] - y1 * a;
-          x2[k] = x2[k] - y2 * a;
-        }
-      }
+#ifdef NET_WIDE_LANES
+      if (net_wide_lanes())
+        substitute_wide(x0, x1, x2);
+      else
+#endif
+        substitute<2>(x0, x1, x2);
       y.resize(n_);
       for (std::size_t i = 0; i < n_; ++i) y[i] = Kor3dVector(x0[i], x1[i], x2[i]);
     } else {
@@ -1054,8 +1333,14 @@ class NetSystem {
   Memo* memo_ = nullptr;
   // Whether the base is the one kept with memo_.
   bool base_kept_ = false;
-  static std::vector<double> (&spare())[3] {
+  // The entry whose factor this system's matrices hold (lend).
+  NetFactored* lent_ = nullptr;
+  static std::vector<double> (&net_factor_storage())[3] {
     thread_local std::vector<double> storage[3];
+    return storage;
+  }
+  static std::vector<double> (&spare())[6] {
+    thread_local std::vector<double> storage[6];
     return storage;
   }
   std::size_t n_;
@@ -2010,6 +2295,7 @@ bool net_refactor(NetSystem& system, const NetRows& rows, const std::vector<NetR
       if (r.constant) key.insert(key.end(), r.coeff.begin(), r.coeff.end());
     }
     if (!system.take_base(key)) {
+      system.start_matrix();
       for (const NetSmallRow& r : smoothing) system.add_small(r);
       system.add_rows(held);
       for (const NetRow* r = rows.begin(); r != rows.end();) {
