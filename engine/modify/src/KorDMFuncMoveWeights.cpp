@@ -2595,6 +2595,7 @@ void KorDMFuncMove::continue_falloff(bool references) {
   }
   // The neighbour diagonally across a corner between two continued sides:
   // the one surface that shares a side with both neighbours there.
+  const std::vector<KorDMObject*> diagonal_followers = continued_followers(across, rings, candidates);
   for (int side_u : {1, 3})
     for (int side_v : {0, 2}) {
       const ContinuedAcross& first = across[side_u];
@@ -2610,6 +2611,17 @@ void KorDMFuncMove::continue_falloff(bool references) {
       // step guard lets a seam open, and from the second step on most of
       // every step was refused.
       continued_refine_diagonal(d, first, second, rows_to[side_u] >= 1 || rows_to[side_v] >= 1);
+      // Away from each side it shares with a neighbour, the diagonal's field
+      // (the neighbour's law across, carried along that side) falls to 0 at
+      // its far side, a free side of the patchwork on a grid: where fewer
+      // than kContinuedFallRows rows lie beyond the three next to the shared
+      // side, the diagonal is cut finer there as a neighbour across a side
+      // is (its other side across is the one it shares with the other
+      // neighbour, which follows). On a generated 3 x 3 grid a diagonal of
+      // few rows across, its field falling to 0 within its last spans,
+      // creased next to its free side until a step was cut back.
+      continued_refine_fall(d.object, d.with_first, 0.0, diagonal_followers, topo);
+      continued_refine_fall(d.object, d.with_second, 0.0, diagonal_followers, topo);
       const KorCgControlPointSurface& net = *continued_net(d.object);
       // The distance from the side shared with the neighbour across u runs
       // on v beyond the picked surface, that from the other side on u.

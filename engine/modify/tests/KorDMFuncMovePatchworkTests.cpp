@@ -890,6 +890,16 @@ const SeededDrag kSeededDrags[] = {
     // Four steps were cut back, the last with nothing taken. Samples on either
     // side of such a knot hold both spans' ends now: the drag is followed whole.
     {"ACurvatureJumpAtANeighboursKnotOfLoweredContinuityIsHeld", 1155040, 0, 3, 1, 1, true, 0, 0, 3, 0, 0, 0.0, 0.0},
+    // A control point in the middle of the middle piece of a generated 3 x 3
+    // grid, dragged 10 steps. A corner piece had few rows across from its
+    // side shared with a neighbour to its free side; the field it carries
+    // from that neighbour fell to 0 within its last spans, and next to the
+    // free side, far from the pick, the piece creased step by step: at
+    // the tenth step its normals there turned by more than the guard lets a
+    // step turn them, and the step was cut back to 0.95. A corner piece with
+    // too few rows for its field to fall over is cut finer there, as a
+    // neighbour across a side is: the drag is followed whole.
+    {"ACornerPieceWithFewRowsTowardsItsFreeSideIsCutFinerThere", 39380, 3, 5, 2, 2, true, 0, 0, 3, 0, 0, 0.0, 0.0},
 };
 
 }  // namespace
