@@ -2595,7 +2595,6 @@ void KorDMFuncMove::continue_falloff(bool references) {
   }
   // The neighbour diagonally across a corner between two continued sides:
   // the one surface that shares a side with both neighbours there.
-  const std::vector<KorDMObject*> diagonal_followers = continued_followers(across, rings, candidates);
   for (int side_u : {1, 3})
     for (int side_v : {0, 2}) {
       const ContinuedAcross& first = across[side_u];
@@ -2620,8 +2619,8 @@ void KorDMFuncMove::continue_falloff(bool references) {
       // neighbour, which follows). On a generated 3 x 3 grid a diagonal of
       // few rows across, its field falling to 0 within its last spans,
       // creased next to its free side until a step was cut back.
-      continued_refine_fall(d.object, d.with_first, 0.0, diagonal_followers, topo);
-      continued_refine_fall(d.object, d.with_second, 0.0, diagonal_followers, topo);
+      continued_refine_fall(d.object, d.with_first, 0.0, followers, topo);
+      continued_refine_fall(d.object, d.with_second, 0.0, followers, topo);
       const KorCgControlPointSurface& net = *continued_net(d.object);
       // The distance from the side shared with the neighbour across u runs
       // on v beyond the picked surface, that from the other side on u.
