@@ -120,6 +120,10 @@ constexpr double kGuardSideAbsolute = 1e-9;
 // points').
 constexpr double kGuardGapGrowth = 1e-7;
 constexpr double kGuardGapShare = 0.9;
+// How many times more a pass after a step of a continued falloff is run from
+// its own result where it leaves a held side beyond the guard's share of the
+// tolerances (see guarded_adjust).
+constexpr int kGuardPassesAgain = 1;
 
 KorCgSurface* move_guard_surface(const KorDMObject* object) {
   if (!object || !object->is_valid()) return nullptr;
@@ -1229,6 +1233,27 @@ void KorDMFuncMove::guarded_adjust(bool references) {
   // falloff does not carry here, and the drag goes on with the picked
   // surface's own laws.
   bool strained = false;
+  // The largest figure of the held pairs next to the surfaces the moves
+  // change over what the step guard allows it (above 1 where sides_worse
+  // refuses the step).
+  auto held_sides_excess = [&]() {
+    double excess = 0.0;
+    StepGuard& g = *guard_;
+    for (const StepGuard::Pair& pair : g.pairs) {
+      KorDMObject* oa = g.pieces[pair.a].object;
+      KorDMObject* ob = g.pieces[pair.b].object;
+      if (!pair.held || (!data_->modified_infos->contains(oa) && !data_->modified_infos->contains(ob))) continue;
+      const KorCgSurface* sa = move_guard_surface(oa);
+      const KorCgSurface* sb = move_guard_surface(ob);
+      if (!sa || !sb) continue;
+      double angle = 0.0, ratio = 0.0;
+      g.figures(pair, *sa, *sb, angle, ratio);
+      excess = std::max(excess, angle / std::max(kGuardTolerancesShare * g.angle_tolerance, pair.angle));
+      if (pair.level >= 3)
+        excess = std::max(excess, ratio / std::max(kGuardTolerancesShare * g.ratio_tolerance, pair.ratio));
+    }
+    return excess;
+  };
   auto pass = [&]() {
     if (continued_neighbours_.empty()) {
       readjust();
@@ -1239,6 +1264,33 @@ void KorDMFuncMove::guarded_adjust(bool references) {
     for (const auto& entry : *data_->modified_infos)
       if (const KorCgSurface* s = move_guard_surface(entry.first)) moved.emplace_back(s, guard_copy(s));
     readjust();
+    // A pass that closes the falloff's residual but leaves a held side
+    // beyond the share of the tolerances the guard holds it to is run again
+    // from where it left the surfaces: the first pass held its edges to no
+    // worse than the falloff's whole residual (some twenty times a level
+    // next to a star's inner point), the next starts next to the levels and
+    // may leave no edge worse than the last left it. At most
+    // kGuardPassesAgain times, while each brings the sides nearer; the
+    // nearest state stays.
+    if (guard_ && guard_->active && data_->modified_infos) {
+      double nearest = held_sides_excess();
+      for (int again = 0; again < kGuardPassesAgain && nearest > 1.0; ++again) {
+        std::vector<std::pair<KorCgSurface*, std::unique_ptr<KorCgSurface>>> kept;
+        for (const StepGuard::Piece& piece : guard_->pieces)
+          if (KorCgSurface* s = move_guard_surface(piece.object)) kept.emplace_back(s, guard_copy(s));
+        readjust();
+        const double now = held_sides_excess();
+        if (now < nearest) {
+          nearest = now;
+          continue;
+        }
+        for (auto& [s, copy] : kept)
+          if (copy && !same_control_net(*s, *copy) &&
+              update_qrt_surface_from_qrt_surface(s, copy.get(), false).failed())
+            qrt_soft_assertion(kMoveGuardSource, kAtMoveStepRestore);
+        break;
+      }
+    }
     if (!continued_pass_holds(moved)) strained = true;
   };
   pass();

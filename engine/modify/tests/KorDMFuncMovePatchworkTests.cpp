@@ -900,6 +900,20 @@ const SeededDrag kSeededDrags[] = {
     // too few rows for its field to fall over is cut finer there, as a
     // neighbour across a side is: the drag is followed whole.
     {"ACornerPieceWithFewRowsTowardsItsFreeSideIsCutFinerThere", 39380, 3, 5, 2, 2, true, 0, 0, 3, 0, 0, 0.0, 0.0},
+    // Surface points dragged next to the inner point of generated stars, the
+    // falloff continued into every other piece. The pass closes the residual
+    // the falloff leaves across the picked piece's sides (some twenty times
+    // the curvature level) and holds no edge worse than it found it: measured
+    // against that residual, it answered true with a side of the picked piece
+    // left at 0.9 to 1.1 of the level, and the step guard, which holds a side
+    // to 0.95 of it, refused the step (star of five, 17 steps: the eleventh
+    // cut back to 0.98, the side read 0.952 of the level; star of six, 19
+    // steps: the eighteenth cut back to 0.64, 1.08 of it). A pass that leaves
+    // a held side beyond that share is run once more from where it left the
+    // surfaces (its safety net then measures against a seam next to its
+    // levels), and the nearer of the two stays: both drags are followed whole.
+    {"APassLeavingAHeldSideJustBeyondItsShareIsRunAgain", 57040, 0, 5, 1, 1, true, 0, 0, 3, 0, 0, 0.0, 0.0},
+    {"APassLeavingAHeldSideJustBeyondItsLevelIsRunAgain", 1118040, 0, 6, 1, 1, true, 0, 0, 3, 0, 0, 0.0, 0.0},
 };
 
 }  // namespace
