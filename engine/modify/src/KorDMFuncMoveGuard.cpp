@@ -1196,12 +1196,10 @@ void KorDMFuncMove::guarded_adjust(bool references) {
     }
     return out;
   };
-  // Whether those sides hold the tolerances without a pass: at the even
-  // samples first, then (the pairs the guard holds to them) as the guard
-  // measures them after the step, peaks between the samples included.
-  auto sides_hold = [&]() {
-    if (!edge_figures().within(tolerances.tolerances_1[0], tolerances.tolerances_1[1], tolerances.tolerances_1[2]))
-      return false;
+  // The held pairs next to the surfaces the moves change, each with its
+  // figures as the guard measures them after the step (peaks between the
+  // samples included), handed to `take` until it answers false.
+  auto each_held_pair = [&](const auto& take) {
     StepGuard& g = *guard_;
     for (const StepGuard::Pair& pair : g.pairs) {
       KorDMObject* oa = g.pieces[pair.a].object;
@@ -1212,9 +1210,18 @@ void KorDMFuncMove::guarded_adjust(bool references) {
       if (!sa || !sb) continue;
       double angle = 0.0, ratio = 0.0;
       g.figures(pair, *sa, *sb, angle, ratio);
-      if (!g.within_share(pair, angle, ratio)) return false;
+      if (!take(pair, angle, ratio)) return false;
     }
     return true;
+  };
+  // Whether those sides hold the tolerances without a pass: at the even
+  // samples first, then the held pairs as the guard measures them.
+  auto sides_hold = [&]() {
+    if (!edge_figures().within(tolerances.tolerances_1[0], tolerances.tolerances_1[1], tolerances.tolerances_1[2]))
+      return false;
+    return each_held_pair([&](const StepGuard::Pair& pair, double angle, double ratio) {
+      return guard_->within_share(pair, angle, ratio);
+    });
   };
   auto readjust = [&]() {
     if (!topo) return;
@@ -1238,20 +1245,13 @@ void KorDMFuncMove::guarded_adjust(bool references) {
   // refuses the step).
   auto held_sides_excess = [&]() {
     double excess = 0.0;
-    StepGuard& g = *guard_;
-    for (const StepGuard::Pair& pair : g.pairs) {
-      KorDMObject* oa = g.pieces[pair.a].object;
-      KorDMObject* ob = g.pieces[pair.b].object;
-      if (!pair.held || (!data_->modified_infos->contains(oa) && !data_->modified_infos->contains(ob))) continue;
-      const KorCgSurface* sa = move_guard_surface(oa);
-      const KorCgSurface* sb = move_guard_surface(ob);
-      if (!sa || !sb) continue;
-      double angle = 0.0, ratio = 0.0;
-      g.figures(pair, *sa, *sb, angle, ratio);
+    const StepGuard& g = *guard_;
+    each_held_pair([&](const StepGuard::Pair& pair, double angle, double ratio) {
       excess = std::max(excess, angle / std::max(kGuardTolerancesShare * g.angle_tolerance, pair.angle));
       if (pair.level >= 3)
         excess = std::max(excess, ratio / std::max(kGuardTolerancesShare * g.ratio_tolerance, pair.ratio));
-    }
+      return true;
+    });
     return excess;
   };
   auto pass = [&]() {

@@ -89,7 +89,9 @@ std::uint64_t patch_seed_offset() {
 
 // MOVE_PATCHWORK_VERBOSE prints every generated drag with a step cut back,
 // with its seed and the shares its steps took.
-bool patch_verbose() { return std::getenv("MOVE_PATCHWORK_VERBOSE") != nullptr; }
+bool patch_verbose() {
+  return std::getenv("MOVE_PATCHWORK_VERBOSE") != nullptr;
+}
 
 // MOVE_PATCHWORK_CLASS runs only the classes whose name contains it.
 bool patch_class_wanted(const std::string& name) {

@@ -1314,7 +1314,9 @@ class NetSystem {
   }
 
  private:
-  double& at(int c, std::size_t i, std::size_t j) { return values_[c][start_[i] + (j - first_[i])]; }
+  double& at(int c, std::size_t i, std::size_t j) {
+    return values_[c][start_[i] + (j - first_[i])];
+  }
   // The layouts of the last patterns met (and the base matrices made on
   // them), the most recent first.
   struct Memo {
