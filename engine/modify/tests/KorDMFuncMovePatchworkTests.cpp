@@ -87,6 +87,13 @@ std::uint64_t patch_seed_offset() {
   return text ? std::strtoull(text, nullptr, 10) : 0u;
 }
 
+// MOVE_PATCHWORK_FIRST starts each class at that instance (to run one drag
+// of a class again: its instance index, with MOVE_PATCHWORK_INSTANCES one more).
+int patch_first_instance() {
+  const char* text = std::getenv("MOVE_PATCHWORK_FIRST");
+  return text ? std::max(0, std::atoi(text)) : 0;
+}
+
 // MOVE_PATCHWORK_VERBOSE prints every generated drag with a step cut back,
 // with its seed and the shares its steps took.
 bool patch_verbose() {
@@ -544,7 +551,7 @@ TEST(KorDMFuncMovePatchwork, DragsOnGeneratedPatchworksKeepEverySeamNeverFoldAnd
         // The quick run takes one place a generator and pick kind, in turn.
         if (!full && place != (grid + pick_kind) % 3) continue;
         ClassFigures figures;
-        for (int i = 0; i < instances; ++i) {
+        for (int i = full ? patch_first_instance() : 0; i < instances; ++i) {
           const std::uint64_t seed = 9000u + 100u * static_cast<unsigned>(grid) +
                                      30u * static_cast<unsigned>(pick_kind) + 10u * static_cast<unsigned>(place) +
                                      1000u * static_cast<unsigned>(i) + patch_seed_offset();
