@@ -1259,6 +1259,54 @@ double continued_overshoot(const std::vector<double>& w, double lo, double hi) {
   return out / (hi - lo);
 }
 
+// How far, over the range of the field they continue, the second and third
+// rows next to a shared side that carry the field across it up to curvature
+// may leave that range: beyond, each is drawn towards the rows beyond the
+// side's (the law's factor across times the field along) just so far that
+// it leaves the range by no more (see continued_bound_rows).
+constexpr double kContinuedCarriedReach = 0.25;
+
+// Draws each of the second and third rows `rows` next to a shared side,
+// which carry a field within [lo, hi] across it up to curvature, towards
+// `plain(k, at)` (row k's weight at `at` along the side without the
+// carried expansion) just so far that it leaves the range by no more than
+// kContinuedCarriedReach of it. A row is drawn by one share along its whole
+// length, so it keeps its shape along the side. On a net of four or five
+// rows across that may not be cut finer (a neighbour of a grid's middle
+// piece between two corner pieces), the field's second-order expansion
+// across the side spans most of the net: on generated 3 x 3 grids the
+// third row of such a neighbour took weights of -1.25 to -1.67 where the
+// pick moves by 1, and the corner pieces, which carry its field on, jumped
+// from 0.98 to -0.40 between two columns; both folded far from the pick
+// and the step guard cut the steps back. The readjustment matches the seam
+// up to curvature from there.
+template <class Plain>
+void continued_bound_rows(std::vector<double> rows[3], double lo, double hi, Plain plain) {
+  if (!(hi > lo)) return;
+  for (int k = 1; k < 3; ++k) {
+    if (rows[k].empty() || !(continued_overshoot(rows[k], lo, hi) > kContinuedCarriedReach)) continue;
+    std::vector<double> base(rows[k].size());
+    for (std::size_t at = 0; at < base.size(); ++at) base[at] = plain(k, at);
+    auto drawn = [&](double share) {
+      std::vector<double> out(base.size());
+      for (std::size_t at = 0; at < base.size(); ++at) out[at] = base[at] + share * (rows[k][at] - base[at]);
+      return out;
+    };
+    // The largest share of the carried row kept that bounds it (none where
+    // the plain row does not keep within the bound either).
+    double kept = 0.0, refused = 1.0;
+    if (continued_overshoot(base, lo, hi) > kContinuedCarriedReach) refused = 0.0;
+    for (int it = 0; it < 30 && refused > 0.0; ++it) {
+      const double mid = 0.5 * (kept + refused);
+      if (continued_overshoot(drawn(mid), lo, hi) > kContinuedCarriedReach)
+        refused = mid;
+      else
+        kept = mid;
+    }
+    rows[k] = drawn(kept);
+  }
+}
+
 // Inserts a knot into the net of `object` at each of `at`, distances from
 // its side `own_side` across the net over its normalised parameter, where
 // the basis has none within `tolerance` of its length; the surface keeps
@@ -1441,6 +1489,26 @@ int continued_row_from(const KorCgControlPointSurface& net, int own_side, int i,
       return static_cast<int>(net.n_control_points_v()) - 1 - j;
     default:
       return i;
+  }
+}
+
+// The key point (i, j) of a net in its row `row` counted from its side
+// `own_side`, at `at` along that side (continued_row_from inverted).
+void continued_key_at(const KorCgControlPointSurface& net, int own_side, int row, int at, int& i, int& j) {
+  const int nu = static_cast<int>(net.n_control_points_u()), nv = static_cast<int>(net.n_control_points_v());
+  switch (own_side) {
+    case 0:
+      i = at, j = row;
+      break;
+    case 1:
+      i = nu - 1 - row, j = at;
+      break;
+    case 2:
+      i = at, j = nv - 1 - row;
+      break;
+    default:
+      i = row, j = at;
+      break;
   }
 }
 
@@ -2456,6 +2524,14 @@ void KorDMFuncMove::continue_falloff(bool references) {
     if (!continued_rows(*surface, side, net, a.side, a.reversed, f, picked_basis, along_law_weights(side), rows))
       for (int k = 0; k < 3; ++k) rows[k].clear();
   };
+  // The range of the picked surface's field.
+  double field_lo = 0.0, field_hi = 0.0;
+  for (double x : gu)
+    for (double y : gv) {
+      const double f = weight_across(0, x) * weight_across(1, y);
+      field_lo = std::min(field_lo, f);
+      field_hi = std::max(field_hi, f);
+    }
   // The weights (u fastest) of the neighbour `a` across the picked
   // surface's side `side`: the three rows next to the side through the map
   // of the two surfaces' parameters across it, the rows beyond the law's
@@ -2501,28 +2577,31 @@ void KorDMFuncMove::continue_falloff(bool references) {
     std::vector<double> ng, mg, out;
     continued_greville(net, 0, ng);
     continued_greville(net, 1, mg);
-    auto weight_of = [&](int i, int j) {
+    auto plain_of = [&](int i, int j) {
       const ContinuedPlace place = continued_place(ng, mg, a.side, i, j);
       const double along = a.reversed ? 1.0 - place.t : place.t;
       const int row = continued_row_from(net, a.side, i, j);
       const std::size_t at = static_cast<std::size_t>(continued_direction(a.side) == 0 ? j : i);
-      if (row < 3 && at < rows[row].size()) return rows[row][at];
       const double across_weight = factor[static_cast<std::size_t>(row)];
       if (at < along_weights.size()) return across_weight * along_weights[at];
       return across_weight * weight_across(along_dir, along);
+    };
+    if (!mapped)
+      continued_bound_rows(rows, field_lo, field_hi, [&](int k, std::size_t at) {
+        int i = 0, j = 0;
+        continued_key_at(net, a.side, k, static_cast<int>(at), i, j);
+        return plain_of(i, j);
+      });
+    auto weight_of = [&](int i, int j) {
+      const int row = continued_row_from(net, a.side, i, j);
+      const std::size_t at = static_cast<std::size_t>(continued_direction(a.side) == 0 ? j : i);
+      if (row < 3 && at < rows[row].size()) return rows[row][at];
+      return plain_of(i, j);
     };
     for (int j = 0; j < static_cast<int>(net.n_control_points_v()); ++j)
       for (int i = 0; i < static_cast<int>(net.n_control_points_u()); ++i) out.push_back(weight_of(i, j));
     return out;
   };
-  // The range of the picked surface's field.
-  double field_lo = 0.0, field_hi = 0.0;
-  for (double x : gu)
-    for (double y : gv) {
-      const double f = weight_across(0, x) * weight_across(1, y);
-      field_lo = std::min(field_lo, f);
-      field_hi = std::max(field_hi, f);
-    }
   // A neighbour whose rows would carry the field far beyond its range is cut
   // finer next to the side first. (Cutting a net finer keeps the surfaces the
   // falloff continues into.)
@@ -2663,6 +2742,23 @@ void KorDMFuncMove::continue_falloff(bool references) {
       };
       rows_from(first, d.with_first, from_first);
       rows_from(second, d.with_second, from_second);
+      // The rows carried from each neighbour keep near the range of its
+      // field (see continued_bound_rows), against the product of the
+      // factors beyond.
+      auto bound_from = [&](const ContinuedAcross& n, int own_side, std::vector<double> rows[3]) {
+        const auto it = std::find_if(given.begin(), given.end(), [&](const auto& g) { return g.first == n.object; });
+        if (it == given.end()) return;
+        double lo = 0.0, hi = 0.0;
+        for (double x : it->second) lo = std::min(lo, x), hi = std::max(hi, x);
+        continued_bound_rows(rows, lo, hi, [&](int k, std::size_t at) {
+          int i = 0, j = 0;
+          continued_key_at(net, own_side, k, static_cast<int>(at), i, j);
+          return factor_u[static_cast<std::size_t>(continued_row_from(net, d.with_second, i, j))] *
+                 factor_v[static_cast<std::size_t>(continued_row_from(net, d.with_first, i, j))];
+        });
+      };
+      bound_from(first, d.with_first, from_first);
+      bound_from(second, d.with_second, from_second);
       add_move(d.object, [&](const std::vector<double>&, const std::vector<double>&, int i, int j) {
         const int row_first = continued_row_from(net, d.with_first, i, j);
         const int row_second = continued_row_from(net, d.with_second, i, j);

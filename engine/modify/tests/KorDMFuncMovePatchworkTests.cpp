@@ -909,6 +909,16 @@ const SeededDrag kSeededDrags[] = {
     // too few rows for its field to fall over is cut finer there, as a
     // neighbour across a side is: the drag is followed whole.
     {"ACornerPieceWithFewRowsTowardsItsFreeSideIsCutFinerThere", 39380, 3, 5, 2, 2, true, 0, 0, 3, 0, 0, 0.0, 0.0},
+    // A control point next to a shared side of the middle piece of a
+    // generated 3 x 3 grid, dragged 10 steps. The neighbour across that side
+    // has four rows across and lies between two corner pieces, so it may not
+    // be cut finer; the field's expansion up to curvature across the side
+    // set its third row at -1.25 to -1.67 where the pick moves by 1, and a
+    // corner piece that carries its field on turned over along a line far
+    // from the pick: steps 7 and 8 were cut back to 0.72 and 0.34. The
+    // carried rows are drawn towards the law beyond them until they keep near
+    // the field's range: the drag is followed whole.
+    {"ACarriedRowOfACoarseNeighbourKeepsNearTheFieldsRange", 2935360, 3, 3, 2, 0, true, 0, 0, 3, 0, 0, 0.0, 0.0},
     // Surface points dragged next to the inner point of generated stars, the
     // falloff continued into every other piece. The pass closes the residual
     // the falloff leaves across the picked piece's sides (some twenty times
