@@ -1279,7 +1279,10 @@ constexpr double kContinuedCarriedReach = 0.25;
 // pick moves by 1, and the corner pieces, which carry its field on, jumped
 // from 0.98 to -0.40 between two columns; both folded far from the pick
 // and the step guard cut the steps back. The readjustment matches the seam
-// up to curvature from there.
+// up to curvature from there. (Bounding as well the rows a corner piece
+// carries on from a neighbour gained no step taken whole on generated
+// grids, and on one drag a corner piece's normals turned by 65 degrees in
+// a step where they had turned by 26.)
 template <class Plain>
 void continued_bound_rows(std::vector<double> rows[3], double lo, double hi, Plain plain) {
   if (!(hi > lo)) return;
@@ -2742,23 +2745,6 @@ void KorDMFuncMove::continue_falloff(bool references) {
       };
       rows_from(first, d.with_first, from_first);
       rows_from(second, d.with_second, from_second);
-      // The rows carried from each neighbour keep near the range of its
-      // field (see continued_bound_rows), against the product of the
-      // factors beyond.
-      auto bound_from = [&](const ContinuedAcross& n, int own_side, std::vector<double> rows[3]) {
-        const auto it = std::find_if(given.begin(), given.end(), [&](const auto& g) { return g.first == n.object; });
-        if (it == given.end()) return;
-        double lo = 0.0, hi = 0.0;
-        for (double x : it->second) lo = std::min(lo, x), hi = std::max(hi, x);
-        continued_bound_rows(rows, lo, hi, [&](int k, std::size_t at) {
-          int i = 0, j = 0;
-          continued_key_at(net, own_side, k, static_cast<int>(at), i, j);
-          return factor_u[static_cast<std::size_t>(continued_row_from(net, d.with_second, i, j))] *
-                 factor_v[static_cast<std::size_t>(continued_row_from(net, d.with_first, i, j))];
-        });
-      };
-      bound_from(first, d.with_first, from_first);
-      bound_from(second, d.with_second, from_second);
       add_move(d.object, [&](const std::vector<double>&, const std::vector<double>&, int i, int j) {
         const int row_first = continued_row_from(net, d.with_first, i, j);
         const int row_second = continued_row_from(net, d.with_second, i, j);
