@@ -1250,6 +1250,49 @@ constexpr double kContinuedRise = 0.25;
 // their values at the sides (see continue_point_falloff).
 constexpr int kContinuedDrawSteps = 16;
 
+// Rows 1 and 2 next to a neighbour's shared side (`rows`, carried through
+// the map of the parameters across it) each held within the values that
+// `product` (the same rows as the law's factor across times the field
+// along, at each key point's own place along the side) takes within as many
+// key points along the side as the row lies from it. False where the rows
+// do not fit.
+bool continued_hold_rows_near(std::vector<double> rows[3], const std::vector<double> product[3]) {
+  const std::size_t n = rows[0].size();
+  if (n == 0) return false;
+  for (int k = 1; k < 3; ++k)
+    if (rows[k].size() != n || product[k].size() != n) return false;
+  const int m = static_cast<int>(n);
+  for (int k = 1; k < 3; ++k)
+    for (int at = 0; at < m; ++at) {
+      double lo = product[k][static_cast<std::size_t>(at)], hi = lo;
+      for (int near = std::max(0, at - k); near <= std::min(m - 1, at + k); ++near) {
+        lo = std::min(lo, product[k][static_cast<std::size_t>(near)]);
+        hi = std::max(hi, product[k][static_cast<std::size_t>(near)]);
+      }
+      double& x = rows[k][static_cast<std::size_t>(at)];
+      x = std::clamp(x, lo, hi);
+    }
+  return true;
+}
+
+// Where a key point of a neighbour at `place` (its distance d from its
+// shared side `own_side` and its place t along it, both normalised) lies
+// along the side as the picked surface sees it: t moved by the rate b at
+// which the neighbour's parameter across the side runs along it (its
+// derivative across is a times the picked surface's across plus b times the
+// one along, over normalised parameters), clamped to the side. False where
+// the surfaces do not allow it.
+bool continued_skewed_along(const KorCgSurface& picked, int side, const KorCgSurface& net, int own_side, bool reversed,
+                            const ContinuedPlace& place, double& tau) {
+  Kor3dVector sp[5], np[5];
+  double a = 0.0, b = 0.0;
+  if (!continued_side_frame(picked, side, reversed ? 1.0 - place.t : place.t, reversed ? -1.0 : 1.0, sp) ||
+      !continued_side_frame(net, own_side, place.t, 1.0, np) || !continued_solve2(sp[0], sp[1], np[0], a, b))
+    return false;
+  tau = std::clamp(place.t + b * place.d, 0.0, 1.0);
+  return true;
+}
+
 // How far the weights `w` leave the range [lo, hi] of the field they
 // continue, over that range (0 where they keep within it).
 double continued_overshoot(const std::vector<double>& w, double lo, double hi) {
@@ -2565,22 +2608,36 @@ void KorDMFuncMove::continue_falloff(bool references) {
     // along the side wherever the neighbour's parameters meet the picked
     // surface's skewed. Where rows are held along a side across this one,
     // the field along it rises from 0 to its peak within a span or two next
-    // to them, and those rows took weights far beyond the field: a third row
-    // of 7 and -7 where the pick moves by 1 (the neighbour folded inside on
-    // the first step), or one dipping below 0 between rows that move by
-    // three quarters and a tenth (folded after a dozen steps). There the two
-    // rows after the side's own fall by the law's factor across times the
-    // field along, as the rows beyond, and the readjustment matches the seam
-    // up to curvature. (`mapped` keeps them, to judge whether the neighbour
-    // is cut finer first.)
-    if (!mapped && (held_lo > 0 || held_hi < static_cast<int>(g.size()) - 1)) {
-      rows[1].clear();
-      rows[2].clear();
-    }
+    // to them, and the second-order expansion took those rows far beyond the
+    // field: a third row of 7 and -7 where the pick moves by 1 (the
+    // neighbour folded inside on the first step), or one dipping below 0
+    // between rows that move by three quarters and a tenth (folded after a
+    // dozen steps). There each of the two rows after the side's own is held
+    // within the values the law's factor across times the field along takes
+    // on that row within as many key points along the side as the row lies
+    // from it (continued_hold_rows_near): a key point of the row k sees the
+    // field at most k key points along from its own place through the skew.
+    // The rows beyond read the field along at the place the map gives them
+    // (continued_skewed_along). (Falling by the factor across times the
+    // field at their own place along, the rows next to the seam stood still
+    // while the seam's tangent turned with the field: on coarse stars of five
+    // and six, whose neighbours meet the picked piece at 60 to 72 degrees,
+    // the neighbour folded at the seam once the drag had come to a few
+    // tenths of a piece, and most steps cut back of control points next to
+    // a star's side were such folds.) `mapped` keeps the rows as carried, to
+    // judge whether the neighbour is cut finer first.
+    const bool held_along = held_lo > 0 || held_hi < static_cast<int>(g.size()) - 1;
+    // The ends of the side next to rows held along a side across this one,
+    // at the neighbour's first and last key points along it.
+    const bool held_first = (held_lo > 0) != a.reversed;
+    const bool held_last = (held_hi < static_cast<int>(g.size()) - 1) != a.reversed;
+    const int n_along = static_cast<int>(own_basis.n_coeff());
     std::vector<double> ng, mg, out;
     continued_greville(net, 0, ng);
     continued_greville(net, 1, mg);
-    auto plain_of = [&](int i, int j) {
+    // The law's factor across times the field along at the key point (i, j),
+    // at its own place along the side.
+    auto product_at = [&](int i, int j) {
       const ContinuedPlace place = continued_place(ng, mg, a.side, i, j);
       const double along = a.reversed ? 1.0 - place.t : place.t;
       const int row = continued_row_from(net, a.side, i, j);
@@ -2589,17 +2646,49 @@ void KorDMFuncMove::continue_falloff(bool references) {
       if (at < along_weights.size()) return across_weight * along_weights[at];
       return across_weight * weight_across(along_dir, along);
     };
+    if (!mapped && held_along) {
+      std::vector<double> product[3];
+      if (!rows[0].empty() && rows[1].size() == rows[0].size() && rows[2].size() == rows[0].size()) {
+        for (int k = 1; k < 3; ++k) product[k].assign(rows[0].size(), 0.0);
+        for (int j = 0; j < static_cast<int>(net.n_control_points_v()); ++j)
+          for (int i = 0; i < static_cast<int>(net.n_control_points_u()); ++i) {
+            const int row = continued_row_from(net, a.side, i, j);
+            const std::size_t at = static_cast<std::size_t>(continued_direction(a.side) == 0 ? j : i);
+            if (row >= 1 && row <= 2 && at < rows[0].size()) product[row][at] = product_at(i, j);
+          }
+      }
+      if (!continued_hold_rows_near(rows, product)) {
+        rows[1].clear();
+        rows[2].clear();
+      }
+    }
     if (!mapped)
       continued_bound_rows(rows, field_lo, field_hi, [&](int k, std::size_t at) {
         int i = 0, j = 0;
         continued_key_at(net, a.side, k, static_cast<int>(at), i, j);
-        return plain_of(i, j);
+        return product_at(i, j);
       });
     auto weight_of = [&](int i, int j) {
       const int row = continued_row_from(net, a.side, i, j);
       const std::size_t at = static_cast<std::size_t>(continued_direction(a.side) == 0 ? j : i);
       if (row < 3 && at < rows[row].size()) return rows[row][at];
-      return plain_of(i, j);
+      // Beyond the carried rows, next to held rows, the field along is read
+      // where the map of the parameters across the side takes the key point;
+      // the rows a match sets along the neighbour's own side at the held end
+      // keep the field at their place.
+      const int k = static_cast<int>(at);
+      const bool at_held_end =
+          (held_first && k < kContinuedClearRows) || (held_last && k > n_along - 1 - kContinuedClearRows);
+      if (held_along && !mapped && row > 0 && !at_held_end) {
+        const ContinuedPlace place = continued_place(ng, mg, a.side, i, j);
+        double tau = 0.0;
+        if (continued_skewed_along(*surface, side, net, a.side, a.reversed, place, tau)) {
+          const double across_weight = factor[static_cast<std::size_t>(row)];
+          if (at < along_weights.size()) return across_weight * continued_jet(own_basis, along_weights, tau)[0];
+          return across_weight * weight_across(along_dir, a.reversed ? 1.0 - tau : tau);
+        }
+      }
+      return product_at(i, j);
     };
     for (int j = 0; j < static_cast<int>(net.n_control_points_v()); ++j)
       for (int i = 0; i < static_cast<int>(net.n_control_points_u()); ++i) out.push_back(weight_of(i, j));

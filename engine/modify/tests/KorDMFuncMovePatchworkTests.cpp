@@ -834,6 +834,20 @@ const SeededDrag kSeededDrags[] = {
     // side fall by the law's factor across now, and the readjustment matches
     // them: the drag is followed.
     {"AFieldRisingNextToHeldRowsIsNotCarriedSkewedIntoTheNeighbour", 10060, 0, 6, 2, 0, true, 0, 0, 3, 5, 1, 0.75, 0.0},
+    // A control point next to a side of a piece of a generated star of six,
+    // three rows from the piece's other shared side, along which rows are
+    // held, 19 steps. The neighbour across the first side meets the piece
+    // skewed; its rows fell by the law's factor across times the field at
+    // their own place along the side, so that next to the seam they stood
+    // still while the seam's tangent turned with the field rising from the
+    // held rows: at the fourteenth step the neighbour folded at the seam
+    // before any readjustment, and two steps were cut back (to 0.78 and
+    // 0.34). The rows next to the seam now carry the field through the map
+    // of the parameters, held within its values a key point or two along,
+    // and the rows beyond read it where the map takes them: the drag is
+    // followed whole.
+    {"ANeighbourMeetingAPieceSkewedFollowsTheTurnOfTheSeamNextToHeldRows", 3342060, 0, 6, 2, 0, true, 0, 0, 3, 1, 0,
+     0.97, 0.0},
     // A surface point dragged next to the inner point of a generated star of
     // six, 17 steps. From the eleventh step on, the readjustment's finer nets
     // stopped where every side read within a third of its levels at the usual
@@ -1304,6 +1318,9 @@ namespace {
 struct SeamPickFigures {
   int instances = 0, steps = 0, whole = 0;
   double followed = 0.0, ridge = 0.0;
+  // Per drag: its worst ridge over its steps taken whole (drags with none
+  // taken whole are not counted).
+  std::vector<double> drag_ridges;
 };
 
 // A drag of a control point on a shared side's own row (pick kind 2) or of
@@ -1319,7 +1336,7 @@ struct SeamPickFigures {
 // middle of the side, as the generated drags next to an edge pick), and the
 // same holds of the piece across the side.
 void seam_pick_drag(std::uint64_t seed, int grid, int valence, int pick_kind, SeamPickFigures& figures,
-                    bool next_to = false) {
+                    bool next_to = false, double ridge_limit = -1.0) {
   KorAssertionRecorder recorder;
   KorCgTestPatchworkOptions options;
   options.max_degree = 4;
@@ -1362,6 +1379,7 @@ void seam_pick_drag(std::uint64_t seed, int grid, int valence, int pick_kind, Se
   std::vector<Kor3dVector> normals;
   patch_fold_figures(s, normals);
   const Kor3dVector lift(0.0, 0.0, 0.01 * s.generated.size);
+  double drag_ridge = -1.0, drag_where = 0.0;
   for (int step = 1; step <= 3; ++step) {
     SCOPED_TRACE("step " + std::to_string(step));
     s.function.set_move_dynamic_doit(at + lift * step);
@@ -1377,8 +1395,19 @@ void seam_pick_drag(std::uint64_t seed, int grid, int valence, int pick_kind, Se
     // Next to the side the field is not flat across it: its slope there is
     // carried over the two pieces' normalised parameters, which cross the
     // seam at their own rates, so the slopes part a little.
-    EXPECT_LE(r.ridge, next_to ? 0.25 : 0.1) << "seam " << r.seam << " at " << r.where;
+    const double most = ridge_limit >= 0.0 ? ridge_limit : next_to ? 0.25 : 0.1;
+    EXPECT_LE(r.ridge, most) << "seam " << r.seam << " at " << r.where;
     figures.ridge = std::max(figures.ridge, r.ridge);
+    if (r.ridge > drag_ridge) {
+      drag_ridge = r.ridge;
+      drag_where = r.where;
+    }
+  }
+  if (drag_ridge >= 0.0) {
+    figures.drag_ridges.push_back(drag_ridge);
+    if (patch_verbose())
+      std::printf("crease seed %llu valence %d pick kind %d ridge %.3f at %.2f of the seam\n",
+                  static_cast<unsigned long long>(seed), valence, pick_kind, drag_ridge, drag_where);
   }
   end_drag_and_expect_undo(s, before);
 }
@@ -2097,6 +2126,47 @@ void trimmed_drag(std::uint64_t seed, int pick_kind, int place, ClassFigures& fi
 }
 
 }  // namespace
+
+// The crease along the seam next to a star's piece, measured over many
+// stars (full runs only): a control point next to a side the star's first
+// piece shares, in the middle of it (on coarse pieces three rows from the
+// inner point, where the falloff ends), lifted three hundredths of a piece
+// in three steps, as in the test above. Per drag, the worst difference of
+// the field's slopes across the seam either side (at 19 points of it, in
+// shares of the pick's displacement per piece size) over its steps taken
+// whole; printed per valence: the drags, the worst, the mean, and how many
+// part by more than a quarter and by more than a half. Every step keeps the
+// seams and folds nothing, as everywhere; the figures are printed, the
+// slopes are held to no bound here.
+TEST(KorDMFuncMovePatchwork, FullRunsMeasureTheCreaseAcrossTheSeamNextToAStarsSide) {
+  const int instances = patch_instances();
+  if (instances <= 0) GTEST_SKIP() << "run with MOVE_PATCHWORK_INSTANCES set";
+  if (!patch_class_wanted("star control point crease next to a side")) GTEST_SKIP() << "class not asked for";
+  const std::uint64_t offset = patch_seed_offset();
+  SCOPED_TRACE("MOVE_PATCHWORK_SEED_OFFSET " + std::to_string(offset));
+  for (int valence : {3, 4, 5, 6}) {
+    SeamPickFigures figures;
+    for (int i = 0; i < instances; ++i) {
+      const std::uint64_t seed =
+          60000u + 100u * static_cast<unsigned>(valence) + 1000u * static_cast<unsigned>(i) + offset;
+      seam_pick_drag(seed, 0, valence, 2, figures, true, 1e9);
+    }
+    double worst = 0.0, sum = 0.0;
+    int over_quarter = 0, over_half = 0;
+    for (double r : figures.drag_ridges) {
+      worst = std::max(worst, r);
+      sum += r;
+      over_quarter += r > 0.25 ? 1 : 0;
+      over_half += r > 0.5 ? 1 : 0;
+    }
+    const std::size_t n = figures.drag_ridges.size();
+    std::printf(
+        "star control point crease next to a side, valence %d: drags %d (measured %zu) steps %d (whole %d) worst "
+        "ridge %.3f mean %.3f over 0.25 %d over 0.5 %d\n",
+        valence, figures.instances, n, figures.steps, figures.whole, worst, n ? sum / static_cast<double>(n) : 0.0,
+        over_quarter, over_half);
+  }
+}
 
 // The classes only the full run (MOVE_PATCHWORK_INSTANCES) drags: picks
 // exactly at the inner corner of generated 2 x 2 grids (degrees up to 5) and
