@@ -1459,6 +1459,26 @@ bool continued_may_refine_near(KorDMObject* object, int own_side, const std::vec
   return shared < 2;
 }
 
+// The key point (i, j) of a net in its row `row` counted from its side
+// `own_side`, at `at` along that side (the inverse of continued_row_from).
+void continued_key_at(const KorCgControlPointSurface& net, int own_side, int row, int at, int& i, int& j) {
+  const int nu = static_cast<int>(net.n_control_points_u()), nv = static_cast<int>(net.n_control_points_v());
+  switch (own_side) {
+    case 0:
+      i = at, j = row;
+      break;
+    case 1:
+      i = nu - 1 - row, j = at;
+      break;
+    case 2:
+      i = at, j = nv - 1 - row;
+      break;
+    default:
+      i = row, j = at;
+      break;
+  }
+}
+
 // The weights that a continued neighbour (`a`, across from the picked
 // surface, `given` the weights of every neighbour so far, u fastest) has in
 // its rows counted from its side next to the picked surface, at the end of
@@ -1486,20 +1506,7 @@ std::vector<double> continued_corner_column(const ContinuedAcross& a, const KorC
   std::vector<double> out;
   for (int k = 0; k < rows; ++k) {
     int i = 0, j = 0;
-    switch (a.side) {
-      case 0:
-        i = m, j = k;
-        break;
-      case 1:
-        i = nu - 1 - k, j = m;
-        break;
-      case 2:
-        i = m, j = nv - 1 - k;
-        break;
-      default:
-        i = k, j = m;
-        break;
-    }
+    continued_key_at(*net, a.side, k, m, i, j);
     out.push_back(it->second[static_cast<std::size_t>(j * nu + i)]);
   }
   return out;
@@ -1535,26 +1542,6 @@ int continued_row_from(const KorCgControlPointSurface& net, int own_side, int i,
       return static_cast<int>(net.n_control_points_v()) - 1 - j;
     default:
       return i;
-  }
-}
-
-// The key point (i, j) of a net in its row `row` counted from its side
-// `own_side`, at `at` along that side (continued_row_from inverted).
-void continued_key_at(const KorCgControlPointSurface& net, int own_side, int row, int at, int& i, int& j) {
-  const int nu = static_cast<int>(net.n_control_points_u()), nv = static_cast<int>(net.n_control_points_v());
-  switch (own_side) {
-    case 0:
-      i = at, j = row;
-      break;
-    case 1:
-      i = nu - 1 - row, j = at;
-      break;
-    case 2:
-      i = at, j = nv - 1 - row;
-      break;
-    default:
-      i = row, j = at;
-      break;
   }
 }
 

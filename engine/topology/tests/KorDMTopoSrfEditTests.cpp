@@ -104,9 +104,13 @@ std::string edit_mesh_state(const KorScMesh* mesh) {
                   std::to_string(mesh->n_faces());
   for (KorScMeshEdgeIterator it(mesh); !it.done(); it.next()) {
     const KorDMSrfCont* r = edit_rec(it.current_item());
-    s += r ? " " + std::to_string(r->srf_edge_info1) + ":" + std::to_string(r->srf_edge_info2) + ":" +
-                 std::to_string(r->cont_info.pos_info) + std::to_string(r->cont_info.tan_info)
-           : " -";
+    if (!r) {
+      s += " -";
+      continue;
+    }
+    s += ' ';
+    s += std::to_string(r->srf_edge_info1) + ":" + std::to_string(r->srf_edge_info2) + ":" +
+         std::to_string(r->cont_info.pos_info) + std::to_string(r->cont_info.tan_info);
   }
   return s;
 }
