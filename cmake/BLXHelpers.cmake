@@ -43,6 +43,28 @@ function(_blx_common name)
   # with its own macro (KorGeometry: KOR_GEOMETRY_API from KorGeometryExport.h),
   # a module only its DRX_MODULE_EXPORT entry points.
   set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  _blx_lightly_optimised(${name})
+endfunction()
+
+# Under the sanitizers (the test preset's unoptimised build) the libraries of the
+# engine and of the geometry kernel are compiled lightly optimised (-O1): the
+# tests spend most of their time in them and take less than half the CPU time,
+# while the rest (tests, plug-ins, commands), compiled two to three times faster
+# unoptimised, stays at -O0. Neither level contracts or reorders floating-point
+# operations: the results are the same. Such a target has the property
+# BLX_LIGHTLY_OPTIMISED (its precompiled header is made with the same flag).
+function(_blx_lightly_optimised name)
+  if(NOT BLX_SANITIZE OR NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    return()
+  endif()
+  foreach(folder engine platform/kernel)
+    string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${CMAKE_SOURCE_DIR}/${folder}/" at)
+    if(at EQUAL 0)
+      target_compile_options(${name} PRIVATE -O1)
+      set_target_properties(${name} PROPERTIES BLX_LIGHTLY_OPTIMISED ON)
+      return()
+    endif()
+  endforeach()
 endfunction()
 
 # blx_object_library(name PART_OF library SOURCES ... [PUBLIC ...] [PRIVATE ...])
@@ -249,7 +271,7 @@ function(_blx_pch_host_layer host layer header)
 endfunction()
 
 # A precompiled header is used only with the flags it was made with that change
-# the compiled code (position-independent code, symbol visibility); GCC falls
+# the compiled code (position-independent code, symbol visibility, optimisation); GCC falls
 # back to reading the headers otherwise (and warns: -Winvalid-pch), Clang stops.
 # So each library and module reuses the header of a host target with the same
 # properties and the same layer (BLX_PCH_LAYERS), made the first time they
@@ -269,14 +291,22 @@ function(_blx_use_library_pch name)
   if(NOT visibility)
     set(visibility default)
   endif()
+  get_target_property(optimised ${name} BLX_LIGHTLY_OPTIMISED)
+  set(level "")
+  if(optimised)
+    set(level "_O1")
+  endif()
   _blx_pch_layer(${name} layer header)
-  string(MAKE_C_IDENTIFIER "blx_library_pch_pic${pic}_${visibility}_inlines${inlines}${layer}" host)
+  string(MAKE_C_IDENTIFIER "blx_library_pch_pic${pic}_${visibility}_inlines${inlines}${layer}${level}" host)
   if(NOT TARGET ${host})
     set(source ${CMAKE_BINARY_DIR}/blx_library_pch.cpp)
     file(CONFIGURE OUTPUT ${source} CONTENT "// Host of the precompiled headers of the libraries.\n")
     add_library(${host} STATIC EXCLUDE_FROM_ALL ${source})
     set_target_properties(${host} PROPERTIES
       POSITION_INDEPENDENT_CODE ${pic} CXX_VISIBILITY_PRESET ${visibility} VISIBILITY_INLINES_HIDDEN ${inlines})
+    if(optimised)
+      target_compile_options(${host} PRIVATE -O1)
+    endif()
     target_precompile_headers(${host} PRIVATE ${BLX_PCH_STD_HEADERS})
     _blx_pch_host_layer(${host} "${layer}" "${header}")
   endif()
