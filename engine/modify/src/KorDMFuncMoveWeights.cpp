@@ -2636,13 +2636,17 @@ void KorDMFuncMove::continue_falloff(bool references) {
     if (!mapped && held_along) {
       std::vector<double> product[3];
       if (!rows[0].empty() && rows[1].size() == rows[0].size() && rows[2].size() == rows[0].size()) {
-        for (int k = 1; k < 3; ++k) product[k].assign(rows[0].size(), 0.0);
-        for (int j = 0; j < static_cast<int>(net.n_control_points_v()); ++j)
-          for (int i = 0; i < static_cast<int>(net.n_control_points_u()); ++i) {
-            const int row = continued_row_from(net, a.side, i, j);
-            const std::size_t at = static_cast<std::size_t>(continued_direction(a.side) == 0 ? j : i);
-            if (row >= 1 && row <= 2 && at < rows[0].size()) product[row][at] = product_at(i, j);
+        const int nu = static_cast<int>(net.n_control_points_u()), nv = static_cast<int>(net.n_control_points_v());
+        const bool along_v = continued_direction(a.side) == 0;
+        const int along = std::min(along_v ? nv : nu, static_cast<int>(rows[0].size()));
+        for (int k = 1; k < 3; ++k) {
+          product[k].assign(rows[0].size(), 0.0);
+          for (int at = 0; at < along && k < (along_v ? nu : nv); ++at) {
+            int i = 0, j = 0;
+            continued_key_at(net, a.side, k, at, i, j);
+            product[k][static_cast<std::size_t>(at)] = product_at(i, j);
           }
+        }
       }
       if (!continued_hold_rows_near(rows, product)) {
         rows[1].clear();
