@@ -201,9 +201,15 @@ KorResult KorSbQrt1Spline::rebase(const KorSbQrtBSpline& target, int elevate) {
   double sub[KORSB_MAX_DEGREE + 1];
   for (size_t c = 0; c < n_new; ++c) {
     const size_t kk = c + off;
-    // a non-empty target interval inside the support of coefficient c
+    // The widest target interval inside the support of coefficient c: any
+    // non-empty one gives the same blossom in exact arithmetic, but the
+    // blossom of a piece on a short interval, taken at arguments spread over
+    // the support, multiplies its rounding by about (support / interval) to
+    // the degree (two knots 5e-6 apart in a degree 5 basis of unit length
+    // moved a surface by a few hundredths on an insertion three spans away).
     size_t j = kk;
-    while (j < kk + q && !(E[j] < E[j + 1])) ++j;
+    for (size_t i = kk + 1; i <= kk + q; ++i)
+      if (E[i + 1] - E[i] > E[j + 1] - E[j]) j = i;
     double m = 0.5 * (E[j] + E[j + 1]);
     double shift = 0.0;
     if (old_periodic) {

@@ -13,6 +13,9 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <algorithm>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -131,6 +134,47 @@ INSTANTIATE_TEST_SUITE_P(
                       ExactCase{"restrict", [](KorSbQrt1Spline& s) { return s.trim_extend(0.3, 2.2); }},
                       ExactCase{"extend", [](KorSbQrt1Spline& s) { return s.trim_extend(-1.0, 4.5); }}),
     [](const ::testing::TestParamInfo<ExactCase>& info) { return std::string(info.param.name); });
+
+// Refinements and elevations of bases with two knots a hair apart keep the
+// function to rounding: a coefficient is taken from the blossom of a piece
+// on a wide interval of its support, not from the thin one between the close
+// knots (from there the rounding of the piece grows by about (support /
+// interval) to the degree). Seeded: degrees 3 to 5, the close pair 1e-3 to
+// 1e-8 apart, then several knots of random multiplicity inserted elsewhere.
+TEST(Spline1, RefinementNextToCloseKnotsKeepsTheFunction) {
+  std::mt19937 rng(4242);
+  for (int instance = 0; instance < 200; ++instance) {
+    const unsigned seed = rng();
+    std::mt19937 r(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const int degree = 3 + static_cast<int>(r() % 3);
+    const double gap = std::pow(10.0, -3.0 - 5.0 * unit(r));
+    const double at = 0.2 + 0.6 * unit(r);
+    std::vector<double> bp = {0.0, at, at + gap, 1.0};
+    std::vector<int> mu = {degree + 1, 1 + static_cast<int>(r() % 3), 1, degree + 1};
+    const double extra = 0.05 + 0.9 * unit(r);
+    if (std::fabs(extra - at) > 0.02 && std::fabs(extra - at - gap) > 0.02) {
+      const auto pos = std::upper_bound(bp.begin(), bp.end(), extra) - bp.begin();
+      bp.insert(bp.begin() + pos, extra);
+      mu.insert(mu.begin() + pos, 1);
+    }
+    const KorSbQrtBSpline basis(degree, bp.size(), bp.data(), mu.data());
+    ASSERT_TRUE(basis.is_valid()) << "seed " << seed;
+    const KorSbQrt1Spline orig = random_spline(basis, 3, seed);
+    KorSbQrt1Spline s = orig;
+    double scale = 1.0;
+    for (double v : orig.coeff()) scale = std::max(scale, std::fabs(v));
+    for (int k = 0; k < 4; ++k) {
+      const double t = 0.02 + 0.96 * unit(r);
+      const int mult = 1 + static_cast<int>(r() % static_cast<unsigned>(degree - 1));
+      if (s.insert_bp(t, mult).failed()) continue;
+      EXPECT_LT(orig.max_deviation(s, 16), 1e-11 * scale) << "seed " << seed << " insert " << t << " x" << mult;
+    }
+    KorSbQrt1Spline e = orig;
+    ASSERT_TRUE(e.elevate_degree(degree + 1).ok()) << "seed " << seed;
+    EXPECT_LT(orig.max_deviation(e, 16), 1e-11 * scale) << "seed " << seed << " elevation";
+  }
+}
 
 TEST(Spline1, ElevationKeepsContinuityStructure) {
   KorSbQrt1Spline s = random_spline(cubic_basis(), 2, 5);
