@@ -947,6 +947,19 @@ const SeededDrag kSeededDrags[] = {
     // levels), and the nearer of the two stays: both drags are followed whole.
     {"APassLeavingAHeldSideJustBeyondItsShareIsRunAgain", 57040, 0, 5, 1, 1, true, 0, 0, 3, 0, 0, 0.0, 0.0},
     {"APassLeavingAHeldSideJustBeyondItsLevelIsRunAgain", 1118040, 0, 6, 1, 1, true, 0, 0, 3, 0, 0, 0.0, 0.0},
+    // A surface point dragged next to the corner of the middle piece of a
+    // generated 3 x 3 grid, 10 steps. The neighbour across the picked piece's
+    // far side has four rows across it and may not be cut finer (both of its
+    // other sides are shared with corner pieces): its three rows next to the
+    // side, matched to the law's value, slope and curvature there, set its third
+    // row at 2.3 where the law's largest weight is 1. Step by step the rows next
+    // to the neighbour's free side were drawn together until its normals there
+    // turned by about a right angle against the start; steps 2 and 6 were cut
+    // back, and no part of step 7 held. The matched rows are now held near the
+    // law's range: the drag is followed whole, and no normal turns by more than
+    // 60 degrees.
+    {"AMatchedRowOfANeighbourThatMayNotBeCutFinerKeepsNearTheLawsRange", 26340, 3, 6, 1, 1, true, 0, 0, 3, 0, 0, 0.0,
+     0.5},
 };
 
 }  // namespace
