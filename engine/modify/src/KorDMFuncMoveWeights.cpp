@@ -3078,7 +3078,10 @@ void KorDMFuncMove::continue_point_falloff(bool references) {
   // next to the side matched to the picked surface's rows there (value,
   // slope and curvature), the rows beyond falling to 0 at the far side and
   // never above the row before. Empty where the bases do not allow a match.
-  auto across_factor = [&](const KorCgControlPointSurface& net, int own_side, int side) {
+  // `bound_for` (null for the plain match) is the neighbour whose net it is.
+  // `followers` are the surfaces the falloff continues into (set below).
+  std::vector<KorDMObject*> followers;
+  auto across_factor = [&](const KorCgControlPointSurface& net, int own_side, int side, KorDMObject* bound_for) {
     const int own_dir = continued_direction(own_side), dir = continued_direction(side);
     const int n = static_cast<int>(own_dir == 0 ? net.n_control_points_u() : net.n_control_points_v());
     const int m = static_cast<int>(counts[dir]);
@@ -3089,6 +3092,38 @@ void KorDMFuncMove::continue_point_falloff(bool references) {
     std::vector<double> ng, mg;
     continued_greville(net, 0, ng);
     continued_greville(net, 1, mg);
+    // On the net of `bound_for`, where it may not be cut finer next to the
+    // side (continued_may_refine_near: a neighbour of a grid's middle piece
+    // between two corner pieces), the matched second and third rows are held
+    // within the law's range across, by kContinuedCarriedReach of it, both
+    // drawn towards the side's row by one share. On a net of four or five
+    // rows across, the match spans most of the net: on generated 3 x 3
+    // grids, from a surface point next to the middle piece's corner, the
+    // third row of the neighbour across the picked piece's far side took 2.3
+    // where the law's largest weight is 1, the rows next to the neighbour's
+    // free side were drawn together step by step until its normals there
+    // had turned by about a right angle, and the step guard cut the drag
+    // back and then took no part of a step. The readjustment matches the
+    // seam up to curvature from there, as it does for the rows a control
+    // point's falloff carries (continued_bound_rows). A net that may be cut
+    // finer keeps the exact match (it is cut finer where the match
+    // overshoots, see continued_refine_overshooting).
+    if (bound_for && !continued_may_refine_near(bound_for, own_side, followers, topo_for(references))) {
+      const std::vector<double>& c = coefficients[dir];
+      const double lo = std::min(0.0, *std::min_element(c.begin(), c.end()));
+      const double hi = *std::max_element(c.begin(), c.end());
+      if (hi > lo) {
+        const double top = hi + kContinuedCarriedReach * (hi - lo), bottom = lo - kContinuedCarriedReach * (hi - lo);
+        double share = 1.0;
+        for (int k = 1; k < 3; ++k) {
+          const double rise = matched[k] - matched[0];
+          if (matched[k] > top && rise > 0.0) share = std::min(share, (top - matched[0]) / rise);
+          if (matched[k] < bottom && rise < 0.0) share = std::min(share, (bottom - matched[0]) / rise);
+        }
+        share = std::clamp(share, 0.0, 1.0);
+        for (int k = 1; k < 3; ++k) matched[k] = matched[0] + share * (matched[k] - matched[0]);
+      }
+    }
     factor.assign(static_cast<std::size_t>(n), 0.0);
     for (int k = 0; k < 3; ++k) factor[static_cast<std::size_t>(k)] = matched[k];
     auto distance = [&](int k) {
@@ -3257,10 +3292,10 @@ void KorDMFuncMove::continue_point_falloff(bool references) {
   };
   // The weights (u fastest) of the neighbour `a` across the picked
   // surface's side `side`; empty where the bases do not allow them.
-  auto across_weights = [&](const ContinuedAcross& a, int side) {
+  auto across_weights = [&](const ContinuedAcross& a, int side, bool bound) {
     std::vector<double> out;
     const KorCgControlPointSurface& net = *continued_net(a.object);
-    const std::vector<double> factor = across_factor(net, a.side, side);
+    const std::vector<double> factor = across_factor(net, a.side, side, bound ? a.object : nullptr);
     const std::vector<double> along = along_law(net, a.side, side, a.reversed);
     if (factor.empty() || along.empty()) return out;
     // Across a side the point lies on, the three rows next to the side
@@ -3295,14 +3330,16 @@ void KorDMFuncMove::continue_point_falloff(bool references) {
     }
   // A neighbour whose rows would carry the field far beyond its range is cut
   // finer next to the side first.
-  continued_refine_overshooting(across, continued_followers(across, rings, candidates), *surface, field_lo, field_hi,
-                                across_weights, topo_for(references));
+  followers = continued_followers(across, rings, candidates);
+  continued_refine_overshooting(
+      across, followers, *surface, field_lo, field_hi,
+      [&](const ContinuedAcross& a, int side) { return across_weights(a, side, false); }, topo_for(references));
   for (const RingCorner& r : rings) continued_refine_ring(r.ring);
   for (int side = 0; side < 4; ++side) {
     const ContinuedAcross& a = across[side];
     if (!a.object) continue;
     continued_refine_across(a, side, *surface);
-    Planned p{a.object, across_weights(a, side)};
+    Planned p{a.object, across_weights(a, side, true)};
     if (p.weights.empty()) return;
     planned.push_back(std::move(p));
   }
@@ -3340,12 +3377,12 @@ void KorDMFuncMove::continue_point_falloff(bool references) {
       // across the picked surface's sides, refitted onto its bases.
       const KorCgControlPointSurface& first_net = *continued_net(first.object);
       const KorCgControlPointSurface& second_net = *continued_net(second.object);
-      const std::vector<double> factor_v = continued_factor_along(net, d.with_first, second_net, second.side,
-                                                                  across_factor(second_net, second.side, side_v),
-                                                                  across_factor(net, d.with_first, side_v));
-      const std::vector<double> factor_u = continued_factor_along(net, d.with_second, first_net, first.side,
-                                                                  across_factor(first_net, first.side, side_u),
-                                                                  across_factor(net, d.with_second, side_u));
+      const std::vector<double> factor_v = continued_factor_along(
+          net, d.with_first, second_net, second.side, across_factor(second_net, second.side, side_v, second.object),
+          across_factor(net, d.with_first, side_v, d.object));
+      const std::vector<double> factor_u = continued_factor_along(
+          net, d.with_second, first_net, first.side, across_factor(first_net, first.side, side_u, first.object),
+          across_factor(net, d.with_second, side_u, d.object));
       if (factor_v.empty() || factor_u.empty()) return;
       Planned p{d.object, {}};
       const int nu = static_cast<int>(net.n_control_points_u()), nv = static_cast<int>(net.n_control_points_v());

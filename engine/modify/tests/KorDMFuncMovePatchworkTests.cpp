@@ -947,6 +947,19 @@ const SeededDrag kSeededDrags[] = {
     // levels), and the nearer of the two stays: both drags are followed whole.
     {"APassLeavingAHeldSideJustBeyondItsShareIsRunAgain", 57040, 0, 5, 1, 1, true, 0, 0, 3, 0, 0, 0.0, 0.0},
     {"APassLeavingAHeldSideJustBeyondItsLevelIsRunAgain", 1118040, 0, 6, 1, 1, true, 0, 0, 3, 0, 0, 0.0, 0.0},
+    // A surface point dragged next to the corner of the middle piece of a
+    // generated 3 x 3 grid, 10 steps. The neighbour across the picked piece's
+    // far side has four rows across it and may not be cut finer (both of its
+    // other sides are shared with corner pieces): its three rows next to the
+    // side, matched to the law's value, slope and curvature there, set its third
+    // row at 2.3 where the law's largest weight is 1. Step by step the rows next
+    // to the neighbour's free side were drawn together until its normals there
+    // turned by about a right angle against the start; steps 2 and 6 were cut
+    // back, and no part of step 7 held. The matched rows are now held near the
+    // law's range: the drag is followed whole, and no normal turns by more than
+    // 60 degrees.
+    {"AMatchedRowOfANeighbourThatMayNotBeCutFinerKeepsNearTheLawsRange", 26340, 3, 6, 1, 1, true, 0, 0, 3, 0, 0, 0.0,
+     0.5},
 };
 
 }  // namespace
@@ -995,8 +1008,10 @@ TEST(KorDMFuncMovePatchwork, AFalloffThatGivesWayLeavesThePickedPointWhereTheDra
   // displacements faded smoothly from their sides, before the rows next to
   // a continued side stopped being carried skewed and before the pass's
   // finer rounds went on past one that was not better; of the stars', some
-  // still give way in the sanitizer build, and a point next to a corner of
-  // a 3 x 3 grid's piece does in the optimised build.)
+  // still give way in the sanitizer build. A point next to a corner of a
+  // 3 x 3 grid's piece gave way in the optimised build until the matched
+  // rows of the neighbours that may not be cut finer were held near the
+  // law's range; a control point next to a 3 x 3 grid's side does.)
   struct Case {
     std::uint64_t seed;
     int grid, valence, pick_kind, place, steps;
@@ -1005,7 +1020,7 @@ TEST(KorDMFuncMovePatchwork, AFalloffThatGivesWayLeavesThePickedPointWhereTheDra
   for (const Case& c : {Case{18070, 0, 3, 2, 1, 12}, Case{31040, 0, 3, 1, 1, 0}, Case{35040, 0, 3, 1, 1, 0},
                         Case{34040, 0, 3, 1, 1, 0}, Case{42070, 0, 3, 2, 1, 0}, Case{50040, 0, 3, 1, 1, 0},
                         Case{6143040, 0, 3, 1, 1, 0}, Case{6114070, 0, 3, 2, 1, 0}, Case{6134040, 0, 6, 1, 1, 0},
-                        Case{2927060, 0, 3, 2, 0, 0}, Case{26340, 3, 0, 1, 1, 8}}) {
+                        Case{2927060, 0, 3, 2, 0, 0}, Case{26340, 3, 0, 1, 1, 8}, Case{3351360, 3, 0, 2, 0, 0}}) {
     SCOPED_TRACE("seed " + std::to_string(c.seed));
     ClassFigures figures;
     generated_drag(c.seed, c.grid, c.valence, c.pick_kind, c.place, true, figures, c.steps);
