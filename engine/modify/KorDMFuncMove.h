@@ -430,12 +430,6 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   // working copy: the copies of the continued neighbours take their moved
   // geometry before every pass, so the pass closes what is left between them.
   void refresh_continued_copies();
-  // Whether the pass just run only closed what the continued falloff left
-  // open: the picked surface and the continued neighbours stay within the
-  // step's displacement (along their normals) of where the moves put them
-  // (`moved`, each surface with its state before the pass).
-  bool continued_pass_holds(
-      const std::vector<std::pair<const KorCgSurface*, std::unique_ptr<KorCgSurface>>>& moved) const;
   // A pass may refine a continued neighbour's net (to share the picked
   // surface's basis along their side), which its key points' moves do not
   // fit: such a neighbour gets the net it started with back before the moves

@@ -77,14 +77,6 @@ constexpr double kGuardRegularArea = 0.1;
 // (the cosine) are refined by kGuardRefine - 1 points between them.
 constexpr double kGuardSmooth = 0.97;
 constexpr int kGuardRefine = 8;
-// A pass after a step of a continued falloff may move the surfaces along
-// their normals by at most this share of the step's displacement (at the
-// samples, per direction, of kGuardContinuedSamples + 1): it closes the
-// residual the falloff leaves across the shared sides, which is a small
-// part of the step; a pass that moves them by more than the step itself
-// does not carry the falloff.
-constexpr double kGuardContinuedSpread = 1.0;
-constexpr int kGuardContinuedSamples = 8;
 // Bisection steps of a cut-back step (the step is found to 1/64 of its length).
 constexpr int kGuardBisections = 6;
 // The normal angle and curvature ratio along a shared side are taken at
@@ -1235,11 +1227,9 @@ void KorDMFuncMove::guarded_adjust(bool references) {
   // With a continued falloff the moves may already keep every shared side
   // next to the surfaces they change within the tolerances: the pass has
   // nothing to close then and is not run. Otherwise it closes the residual
-  // the falloff leaves. A pass that does much more than that (`strained`)
-  // may still give a result that holds; where no part of the step does, the
-  // falloff does not carry here, and the drag goes on with the picked
-  // surface's own laws.
-  bool strained = false;
+  // the falloff leaves. Where no part of the step holds, the falloff does
+  // not carry here, and the drag goes on with the picked surface's own laws
+  // (see below).
   // The largest figure of the held pairs next to the surfaces the moves
   // change over what the step guard allows it (above 1 where sides_worse
   // refuses the step).
@@ -1260,9 +1250,6 @@ void KorDMFuncMove::guarded_adjust(bool references) {
       return;
     }
     if (topo && guard_ && guard_->active && guard_->sides_covered && sides_hold()) return;
-    std::vector<std::pair<const KorCgSurface*, std::unique_ptr<KorCgSurface>>> moved;
-    for (const auto& entry : *data_->modified_infos)
-      if (const KorCgSurface* s = move_guard_surface(entry.first)) moved.emplace_back(s, guard_copy(s));
     readjust();
     // A pass that closes the falloff's residual but leaves a held side
     // beyond the share of the tolerances the guard holds it to is run again
@@ -1291,7 +1278,6 @@ void KorDMFuncMove::guarded_adjust(bool references) {
         break;
       }
     }
-    if (!continued_pass_holds(moved)) strained = true;
   };
   pass();
   if (!guard_ || !guard_->active) return;
@@ -1502,24 +1488,28 @@ void KorDMFuncMove::guarded_adjust(bool references) {
     }
     return false;
   };
-  // Whether the readjustment answered false in every part it ran with the
-  // neighbours started from the accepted step.
-  const int passes_before = g.passes, passes_false_before = g.passes_false;
   const bool tried_from_accepted = held == 0.0 && topo;
   if (tried_from_accepted && march_from_accepted_starts(held, 0.0)) {
     accept_step(true);
     return;
   }
-  const bool passes_failed =
-      g.passes > passes_before && g.passes - passes_before == g.passes_false - passes_false_before;
-  // A continued falloff that strained the passes and holds in no part of
-  // the step gives way to the picked surface's own laws, and the step is
-  // tried again with them (whole, then in parts). So does one whose
-  // residual the readjustment could close in no part tried from the
-  // accepted step (every such pass answered false): the passes' discrete
-  // choices reached the accepted state once and reach no state near it
-  // again, and every later step of the drag would be refused as this one.
-  if (held == 0.0 && (strained || passes_failed) && !continued_neighbours_.empty()) {
+  // A continued falloff that holds in no part of the step, from the drag's
+  // starts nor from the accepted step's, gives way to the picked surface's
+  // own laws, and the step is tried again with them (whole, then in parts).
+  // Nothing smaller is left to try: every part down to the least was
+  // refused, and every later step of the drag would be refused as this one.
+  // Where a pass strained itself (moved the surfaces by more than the step)
+  // or answered false in every part, the passes' discrete choices reached
+  // the accepted state once and reach no state near it again. Where the
+  // passes held, the falloff's own placement folds: where the field along a
+  // shared side rises from held rows to the pick within one span (a control
+  // point next to a star's side, the rows next to the inner point held), the
+  // seam's tangent turns with the drag until the picked piece folds at the
+  // seam before any pass, once the drag has come to about a span; the step
+  // that came nearest was cut back to the edge of that fold, where even
+  // 1/64 of the next step folded the neighbour. (On a generated star of
+  // three, five steps in a row took nothing: the drag stopped there.)
+  if (held == 0.0 && !continued_neighbours_.empty()) {
     restore_accepted();
     drop_continued_falloff(references);
     g.parts_path_free = false;
@@ -1565,28 +1555,6 @@ void KorDMFuncMove::guarded_adjust(bool references) {
   ++g.cut_backs;
   qrt_soft_assertion(kMoveGuardSource, kAtMoveStepCutBack);
   accept_step(false);
-}
-
-bool KorDMFuncMove::continued_pass_holds(
-    const std::vector<std::pair<const KorCgSurface*, std::unique_ptr<KorCgSurface>>>& moved) const {
-  const double bound = kGuardContinuedSpread * data_->diff.length();
-  for (const auto& [now, before] : moved) {
-    if (!before) continue;
-    const KorUVPar lo = before->uv_min(), hi = before->uv_max();
-    for (int j = 0; j <= kGuardContinuedSamples; ++j)
-      for (int i = 0; i <= kGuardContinuedSamples; ++i) {
-        const double r = i / static_cast<double>(kGuardContinuedSamples);
-        const double t = j / static_cast<double>(kGuardContinuedSamples);
-        const KorUVPar uv(lo.u() + (hi.u() - lo.u()) * r, lo.v() + (hi.v() - lo.v()) * t);
-        Kor3dPoint p;
-        Kor3dVector su, sv;
-        before->evaluate(uv, &p, &su, &sv);
-        const Kor3dVector normal = guard_unit_normal(su, sv);
-        if (normal.geom_zero()) continue;
-        if (!(std::fabs((now->position(uv) - p) % normal) <= bound)) return false;
-      }
-  }
-  return true;
 }
 
 namespace {

@@ -848,6 +848,16 @@ const SeededDrag kSeededDrags[] = {
     // followed whole.
     {"ANeighbourMeetingAPieceSkewedFollowsTheTurnOfTheSeamNextToHeldRows", 3342060, 0, 6, 2, 0, true, 0, 0, 3, 1, 0,
      0.97, 0.0},
+    // A control point next to a side of a piece of a generated star of three,
+    // 18 steps. Once the drag had come to about a third of the piece, the
+    // continued falloff's own placement folded the picked piece at that side
+    // in every part of a step larger than a few hundredths of it; the twelfth
+    // step was cut back to 0.66, next to that fold, and from there even 1/64
+    // of each later step folded the neighbour. The passes held every time, so
+    // the falloff never gave way, and the next five steps took nothing. A
+    // continued falloff that holds in no part of a step gives way to the
+    // picked piece's own laws now: only the twelfth step is cut back.
+    {"AContinuedFalloffHoldingInNoPartOfAStepGivesWay", 2959060, 0, 3, 2, 0, true, 0, 0, 3, 1, 0, 0.95, 0.0},
     // A surface point dragged next to the inner point of a generated star of
     // six, 17 steps. From the eleventh step on, the readjustment's finer nets
     // stopped where every side read within a third of its levels at the usual
