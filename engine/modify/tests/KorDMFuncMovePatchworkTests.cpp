@@ -464,8 +464,11 @@ void generated_drag(std::uint64_t seed, int grid, int valence, int pick_kind, in
   const int ci = std::clamp(static_cast<int>(std::lround(pick.uv.u() * (nu - 1))), 1, nu - 2);
   const int cj = std::clamp(static_cast<int>(std::lround(pick.uv.v() * (nv - 1))), 1, nv - 2);
   const Kor3dPoint at = pick_kind == 2 ? picked.control_point(ci, cj) : picked.position(pick.uv);
+  // The start of the drag may cut the pieces finer but keeps every shape.
+  const std::vector<Kor3dPoint> shapes_before = patch_shape_samples(s);
   ASSERT_TRUE(s.cache.open_step(2));
   ASSERT_TRUE(s.start(pick.piece, at, pick_kind));
+  EXPECT_LE(patch_shape_moved(s, shapes_before), 1e-9 * s.generated.size) << "the start changed a piece's shape";
   ++figures.instances;
   std::vector<Kor3dVector> normals;
   patch_fold_figures(s, normals);
@@ -858,6 +861,16 @@ const SeededDrag kSeededDrags[] = {
     // continued falloff that holds in no part of a step gives way to the
     // picked piece's own laws now: only the twelfth step is cut back.
     {"AContinuedFalloffHoldingInNoPartOfAStepGivesWay", 2959060, 0, 3, 2, 0, true, 0, 0, 3, 1, 0, 0.95, 0.0},
+    // A control point next to the inner point of a generated star of five.
+    // Before the first step a neighbour of degree 5 across the picked piece
+    // was cut finer onto the picked piece's knots next to two of its own
+    // knots 5e-6 apart; the kernel took the new coefficients from the piece
+    // between those two knots, and the neighbour's far side moved by 4e-2,
+    // opening its seam with the next piece. The guard holds only the seams
+    // that start within the tolerances, so the readjustment closed that seam
+    // on its own and left its curvature at 0.058 of the level on six steps.
+    // Refinements keep the shapes now, and every step holds every seam.
+    {"ANeighbourCutFinerNextToCloseKnotsKeepsItsShape", 156070, 0, 5, 2, 1, true, 0, 0, 3, -1, -1, 0.0, 0.0},
     // A surface point dragged next to the inner point of a generated star of
     // six, 17 steps. From the eleventh step on, the readjustment's finer nets
     // stopped where every side read within a third of its levels at the usual
@@ -1395,8 +1408,11 @@ void seam_pick_drag(std::uint64_t seed, int grid, int valence, int pick_kind, Se
   const int cj = side == 2 ? nv - 1 - row : side == 0 ? row : nv / 2;
   const Kor3dPoint at = pick_kind == 2 ? picked.control_point(ci, cj) : picked.position(uv);
   const auto start = patch_copies(s);
+  // The start of the drag may cut the pieces finer but keeps every shape.
+  const std::vector<Kor3dPoint> shapes_before = patch_shape_samples(s);
   ASSERT_TRUE(s.cache.open_step(2));
   ASSERT_TRUE(s.start(pick.piece, at, pick_kind));
+  EXPECT_LE(patch_shape_moved(s, shapes_before), 1e-9 * s.generated.size) << "the start changed a piece's shape";
   ++figures.instances;
   // The piece that shares the picked side moves with the pick's field.
   EXPECT_GE(s.function.continued_neighbours().find(s.pieces[static_cast<std::size_t>(across)]), 0)
@@ -1656,8 +1672,11 @@ void star_corner_drag(std::uint64_t seed, int valence, int pick_kind, double lif
   const int cj = std::clamp(static_cast<int>(std::lround(pick.uv.v() * (nv - 1))), 1, nv - 2);
   const Kor3dPoint at = pick_kind == 2 ? picked.control_point(ci, cj) : picked.position(pick.uv);
   const auto start = patch_copies(s);
+  // The start of the drag may cut the pieces finer but keeps every shape.
+  const std::vector<Kor3dPoint> shapes_before = patch_shape_samples(s);
   ASSERT_TRUE(s.cache.open_step(2));
   ASSERT_TRUE(s.start(pick.piece, at, pick_kind));
+  EXPECT_LE(patch_shape_moved(s, shapes_before), 1e-9 * s.generated.size) << "the start changed a piece's shape";
   ++figures.instances;
   int left_out = -1;
   for (int k = 0; k < valence; ++k)

@@ -10,10 +10,10 @@
 
 #include <ostream>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <algorithm>
 #include <random>
 #include <vector>
 
