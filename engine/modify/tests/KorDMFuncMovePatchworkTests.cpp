@@ -465,7 +465,7 @@ void generated_drag(std::uint64_t seed, int grid, int valence, int pick_kind, in
   const int cj = std::clamp(static_cast<int>(std::lround(pick.uv.v() * (nv - 1))), 1, nv - 2);
   const Kor3dPoint at = pick_kind == 2 ? picked.control_point(ci, cj) : picked.position(pick.uv);
   // The start of the drag may cut the pieces finer but keeps every shape.
-  const std::vector<Kor3dPoint> shapes_before = patch_shape_samples(s);
+  const auto shapes_before = patch_copies(s);
   ASSERT_TRUE(s.cache.open_step(2));
   ASSERT_TRUE(s.start(pick.piece, at, pick_kind));
   EXPECT_LE(patch_shape_moved(s, shapes_before), 1e-9 * s.generated.size) << "the start changed a piece's shape";
@@ -1409,10 +1409,9 @@ void seam_pick_drag(std::uint64_t seed, int grid, int valence, int pick_kind, Se
   const Kor3dPoint at = pick_kind == 2 ? picked.control_point(ci, cj) : picked.position(uv);
   const auto start = patch_copies(s);
   // The start of the drag may cut the pieces finer but keeps every shape.
-  const std::vector<Kor3dPoint> shapes_before = patch_shape_samples(s);
   ASSERT_TRUE(s.cache.open_step(2));
   ASSERT_TRUE(s.start(pick.piece, at, pick_kind));
-  EXPECT_LE(patch_shape_moved(s, shapes_before), 1e-9 * s.generated.size) << "the start changed a piece's shape";
+  EXPECT_LE(patch_shape_moved(s, start), 1e-9 * s.generated.size) << "the start changed a piece's shape";
   ++figures.instances;
   // The piece that shares the picked side moves with the pick's field.
   EXPECT_GE(s.function.continued_neighbours().find(s.pieces[static_cast<std::size_t>(across)]), 0)
@@ -1673,10 +1672,9 @@ void star_corner_drag(std::uint64_t seed, int valence, int pick_kind, double lif
   const Kor3dPoint at = pick_kind == 2 ? picked.control_point(ci, cj) : picked.position(pick.uv);
   const auto start = patch_copies(s);
   // The start of the drag may cut the pieces finer but keeps every shape.
-  const std::vector<Kor3dPoint> shapes_before = patch_shape_samples(s);
   ASSERT_TRUE(s.cache.open_step(2));
   ASSERT_TRUE(s.start(pick.piece, at, pick_kind));
-  EXPECT_LE(patch_shape_moved(s, shapes_before), 1e-9 * s.generated.size) << "the start changed a piece's shape";
+  EXPECT_LE(patch_shape_moved(s, start), 1e-9 * s.generated.size) << "the start changed a piece's shape";
   ++figures.instances;
   int left_out = -1;
   for (int k = 0; k < valence; ++k)

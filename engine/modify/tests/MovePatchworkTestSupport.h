@@ -415,24 +415,23 @@ inline EdgeFigures patch_worst_seams(const PatchworkSession& s, int samples = 51
   return worst;
 }
 
-// Each piece's points on an (m + 1) x (m + 1) grid of its own parameters,
-// and how far the pieces have moved from such points since: a change of a
-// piece's basis (knots, degrees) keeps its shape.
-inline std::vector<Kor3dPoint> patch_shape_samples(const PatchworkSession& s, int m = 20) {
-  std::vector<Kor3dPoint> out;
-  for (std::size_t k = 0; k < s.pieces.size(); ++k) {
-    const KorCgSurface& piece = *s.surface(static_cast<int>(k));
-    const KorUVPar lo = piece.uv_min(), hi = piece.uv_max();
+// How far any piece has moved since `start` (copies of the pieces), over an
+// (m + 1) x (m + 1) grid of each copy's parameters: a change of a piece's
+// basis (knots, degrees) keeps its shape.
+inline double patch_shape_moved(const PatchworkSession& s, const std::vector<std::unique_ptr<KorCgSurface>>& start,
+                                int m = 20) {
+  if (start.size() != s.pieces.size()) return HUGE_VAL;
+  double out = 0.0;
+  for (std::size_t k = 0; k < start.size(); ++k) {
+    const KorCgSurface& before = *start[k];
+    const KorCgSurface& now = *s.surface(static_cast<int>(k));
+    const KorUVPar lo = before.uv_min(), hi = before.uv_max();
     for (int j = 0; j <= m; ++j)
-      for (int i = 0; i <= m; ++i)
-        out.push_back(piece.position(KorUVPar(lo.u() + (hi.u() - lo.u()) * i / m, lo.v() + (hi.v() - lo.v()) * j / m)));
+      for (int i = 0; i <= m; ++i) {
+        const KorUVPar uv(lo.u() + (hi.u() - lo.u()) * i / m, lo.v() + (hi.v() - lo.v()) * j / m);
+        out = std::max(out, now.position(uv).distance(before.position(uv)));
+      }
   }
-  return out;
-}
-inline double patch_shape_moved(const PatchworkSession& s, const std::vector<Kor3dPoint>& before, int m = 20) {
-  const std::vector<Kor3dPoint> now = patch_shape_samples(s, m);
-  double out = now.size() == before.size() ? 0.0 : HUGE_VAL;
-  for (std::size_t k = 0; k < now.size() && k < before.size(); ++k) out = std::max(out, now[k].distance(before[k]));
   return out;
 }
 
