@@ -1298,9 +1298,14 @@ void KorDMFuncMove::guarded_adjust(bool references) {
   }
   const Kor3dVector asked_diff = data_->diff;
   const double asked_offset = data_->offset;
+  // The parts run from the displacement of the accepted step to the asked
+  // one; for the rest of a step (see the give-way below) from the part that
+  // held.
+  Kor3dVector from_diff = g.accepted_diff;
+  double from_offset = g.accepted_offset;
   auto set_part = [&](double t) {
-    data_->diff = g.accepted_diff + (asked_diff - g.accepted_diff) * t;
-    data_->offset = g.accepted_offset + (asked_offset - g.accepted_offset) * t;
+    data_->diff = from_diff + (asked_diff - from_diff) * t;
+    data_->offset = from_offset + (asked_offset - from_offset) * t;
   };
   // A piece's surface set back to `saved` (where it differs).
   auto put_back = [&](const StepGuard::Piece& piece, const KorCgSurface* saved) {
@@ -1344,10 +1349,18 @@ void KorDMFuncMove::guarded_adjust(bool references) {
     }
     return true;
   };
-  // The surfaces as they were at the base (the accepted step where no part held).
+  // The surfaces the parts start from where none has held: the accepted
+  // step, or the part that held for the rest of a step.
+  const GuardNets* from_nets = nullptr;
+  // The surfaces as they were at the base (where the parts start from where no part held).
   auto restore_base = [&](double base) {
     if (base == 0.0) {
-      restore_accepted();
+      if (!from_nets) {
+        restore_accepted();
+        return;
+      }
+      for (std::size_t k = 0; k < g.pieces.size() && k < from_nets->size(); ++k)
+        put_back(g.pieces[k], (*from_nets)[k].get());
       return;
     }
     for (const StepGuard::Piece& piece : g.pieces) put_back(piece, piece.candidate.get());
@@ -1545,6 +1558,80 @@ void KorDMFuncMove::guarded_adjust(bool references) {
     } else {
       for (std::size_t k = 0; k < g.pieces.size() && k < kept.size(); ++k) put_back(g.pieces[k], kept[k].get());
     }
+  }
+  // A continued falloff that holds in a part of the step only gives way to
+  // the picked surface's own laws for the rest of that step: the rest is
+  // tried from the part that held (whole, then in parts), and the falloff is
+  // planned again as it was for the next step. Most steps of a continued
+  // falloff that are cut back end at a fold of the falloff's own placement
+  // (a neighbour next to the seam, or the picked piece where the field along
+  // the seam rises steeply from held rows), which no pass repairs and which
+  // grows with the drag; the drawn-in neighbours the own laws leave to the
+  // readjustment do not share it. The part that held is not accepted: every
+  // part of the rest is checked against the accepted step, so that the two
+  // together show nothing that the step taken at once would be refused for.
+  // Where nothing of the rest holds, the part that held stays, as before.
+  if (held > 0.0 && held < 1.0 && topo && !continued_neighbours_.empty() && !corner_adjust_ &&
+      std::all_of(continued_own_moves_.begin(), continued_own_moves_.end(),
+                  [](const KorRCPtr<KorDMMove>* own) { return own == nullptr; })) {
+    // The falloff as it is planned: the moves of every surface, the
+    // neighbours and their starts.
+    std::vector<std::pair<KorDMObject*, std::unique_ptr<KorRCPtr<KorDMMove>>>> planned;
+    for (const auto& [object, holder] : *data_->modified_infos)
+      planned.emplace_back(object, holder ? std::make_unique<KorRCPtr<KorDMMove>>(*holder) : nullptr);
+    const KorArray<KorDMObject*> neighbours = continued_neighbours_;
+    GuardNets starts;
+    for (KorCgSurface* start : continued_starts_) starts.push_back(guard_copy(start));
+    const int fallbacks = falloff_fallbacks_;
+    const auto plan_again = [&]() {
+      for (auto& [object, move] : planned) {
+        KorRCPtr<KorDMMove>** slot = data_->modified_infos->find(object);
+        if (!slot) {
+          data_->modified_infos->enter(object, move.release());
+          continue;
+        }
+        delete *slot;
+        *slot = move.release();
+      }
+      for (std::size_t k = 0; k < neighbours.size(); ++k) {
+        continued_neighbours_.append(neighbours[k]);
+        continued_own_moves_.append(nullptr);
+        continued_starts_.append(k < starts.size() ? starts[k].release() : nullptr);
+      }
+      falloff_fallbacks_ = fallbacks;
+    };
+    const GuardNets part = take_nets();
+    set_part(held);
+    from_diff = data_->diff;
+    from_offset = data_->offset;
+    from_nets = &part;
+    drop_continued_falloff(references);
+    g.parts_path_free = false;
+    set_part(1.0);
+    apply_modification();
+    pass();
+    double rest = 1.0;
+    if (fails()) rest = march();
+    if (rest > 0.0) {
+      set_part(rest);
+      plan_again();
+      if (rest == 1.0) {
+        accept_step(true);
+        return;
+      }
+      for (StepGuard::Piece& piece : g.pieces) piece.candidate.reset();
+      if (move_mode_ == 6) last_angle_ = data_->offset;
+      g.last_fraction = held + (1.0 - held) * rest;
+      ++g.cut_backs;
+      qrt_soft_assertion(kMoveGuardSource, kAtMoveStepCutBack);
+      accept_step(false);
+      return;
+    }
+    // (The march left the surfaces of the part that held.)
+    plan_again();
+    from_nets = nullptr;
+    from_diff = g.accepted_diff;
+    from_offset = g.accepted_offset;
   }
   // ---- the sub-steps end
   // (The surfaces are those of the part that held, or of the accepted step.)

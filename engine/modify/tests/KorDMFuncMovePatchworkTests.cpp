@@ -983,6 +983,20 @@ const SeededDrag kSeededDrags[] = {
     // 60 degrees.
     {"AMatchedRowOfANeighbourThatMayNotBeCutFinerKeepsNearTheLawsRange", 26340, 3, 6, 1, 1, true, 0, 0, 3, 0, 0, 0.0,
      0.5},
+    // Control points dragged next to a side (star of six, 15 steps) and next
+    // to a corner (star of three, 13 steps) of a piece of generated stars,
+    // the falloff continued into the neighbours. From some way into the drag
+    // the continued falloff held in a part of a step only (in the first, its
+    // own placement folds a ring piece next to the shared side before any
+    // pass, more so the further the drag goes): steps 11 and 13 of the first
+    // were cut back to 0.83 and 0.34, step 13 of the second to 0.84. The rest of a step that held only in part is taken with the
+    // picked piece's own laws from the part that held, every part checked
+    // against the step's start, and the falloff goes on at the next step:
+    // both drags are followed whole.
+    {"TheRestOfAStepAContinuedFalloffHoldsInPartIsTakenWithTheOwnLaws", 8222060, 0, 6, 2, 0, true, 0, 0, 3, 0, 0, 0.0,
+     0.0},
+    {"TheRestOfAStepAContinuedFalloffHoldsInPartIsTakenNextToACorner", 6138070, 0, 3, 2, 1, true, 0, 0, 3, 0, 0, 0.0,
+     0.0},
 };
 
 }  // namespace
