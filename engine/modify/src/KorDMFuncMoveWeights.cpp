@@ -1249,6 +1249,11 @@ constexpr double kContinuedRise = 0.25;
 // The steps in which the laws round a star's inner point are drawn towards
 // their values at the sides (see continue_point_falloff).
 constexpr int kContinuedDrawSteps = 16;
+// The shares, of the share by which a law's second and third rows from a
+// side are drawn towards its value there, by which its fourth and fifth
+// rows are drawn (see continue_point_falloff): the draw fades over two more
+// rows, so the law bends smoothly from the drawn rows into the rest.
+constexpr std::array<double, 2> kContinuedDrawFade = {2.0 / 3.0, 1.0 / 3.0};
 
 // Rows 1 and 2 next to a neighbour's shared side (`rows`, carried through
 // the map of the parameters across it) each held within the values that
@@ -3026,15 +3031,23 @@ void KorDMFuncMove::continue_point_falloff(bool references) {
     return f;
   };
   // The law's second and third rows from `side` drawn by `toward` (0 to 1)
-  // towards its value at the side, the law scaled to keep its value at the
-  // point.
-  auto draw_towards_side = [&](int side, double toward) {
+  // towards its value at the side, where `fade`d the two rows beyond too,
+  // by shares that fade (kContinuedDrawFade), the law scaled to keep its
+  // value at the point.
+  auto draw_towards_side = [&](int side, double toward, bool fade) {
     const int dir = continued_direction(side);
     std::vector<double>& c = coefficients[dir];
     const std::size_t m = c.size();
     const bool far = continued_far_end(side);
     const std::size_t end = far ? m - 1 : 0, next = far ? m - 2 : 1, third = far ? m - 3 : 2;
     const double before = law_at_point(dir);
+    for (std::size_t k = 0; fade && k < kContinuedDrawFade.size(); ++k) {
+      // Only where the law keeps at least two rows beyond the faded ones.
+      const std::size_t row = 3 + k;
+      if (m < row + 3) break;
+      const std::size_t at = far ? m - 1 - row : row;
+      c[at] += kContinuedDrawFade[k] * toward * (c[end] - c[at]);
+    }
     c[next] += toward * (c[end] - c[next]);
     c[third] += toward * (c[end] - c[third]);
     const double after = law_at_point(dir);
@@ -3069,7 +3082,7 @@ void KorDMFuncMove::continue_point_falloff(bool references) {
       if (!(c[end] > c[next]) || c[end] < *std::max_element(c.begin(), c.end())) continue;
       const double rise = matched_rise(side);
       if (!(rise > kContinuedRise)) continue;
-      draw_towards_side(side, 1.0 - kContinuedRise / rise);
+      draw_towards_side(side, 1.0 - kContinuedRise / rise, false);
       flattened = true;
     }
 
@@ -3204,7 +3217,18 @@ void KorDMFuncMove::continue_point_falloff(bool references) {
   // take out at every step. Both laws there are drawn towards their values
   // at the two sides (which flattens the field's slopes across and along
   // both sides at the corner alike), just so far that the carried rows rise
-  // by no more than kContinuedRise above the field's largest weight.
+  // by no more than kContinuedRise above the field's largest weight. The
+  // draw fades over the two rows beyond the third: drawn flat over three
+  // rows and not beyond, each law fell steeply right past them, next to the
+  // corner, and the map carries the slope and curvature of the law along a
+  // side into the rows across it, where they bunched next to the corner
+  // (on generated stars the continued neighbours then turned over or the
+  // curvature across a picked side crept up to its level on long drags next
+  // to the inner point; drawn by the full share one row further, the laws
+  // fell as steeply one row on, and other such drags were cut back
+  // instead). The laws drawn for a single side (above) keep the draw over
+  // three rows: faded there too, a drag next to the inner point of a star
+  // of three took no part of a step.
   if (!on_side && !rings.empty()) {
     std::vector<int> ring_sides;
     for (const RingCorner& r : rings)
@@ -3246,7 +3270,7 @@ void KorDMFuncMove::continue_point_falloff(bool references) {
       auto draw = [&](double toward) {
         coefficients[0] = kept[0];
         coefficients[1] = kept[1];
-        for (int side : ring_sides) draw_towards_side(side, toward);
+        for (int side : ring_sides) draw_towards_side(side, toward, true);
         return carried_rise();
       };
       double least = rise_before, chosen = 0.0;

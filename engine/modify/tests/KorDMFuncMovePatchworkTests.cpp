@@ -989,14 +989,24 @@ const SeededDrag kSeededDrags[] = {
     // the continued falloff held in a part of a step only (in the first, its
     // own placement folds a ring piece next to the shared side before any
     // pass, more so the further the drag goes): steps 11 and 13 of the first
-    // were cut back to 0.83 and 0.34, step 13 of the second to 0.84. The rest of a step that held only in part is taken with the
-    // picked piece's own laws from the part that held, every part checked
-    // against the step's start, and the falloff goes on at the next step:
-    // both drags are followed whole.
+    // were cut back to 0.83 and 0.34, step 13 of the second to 0.84. The
+    // rest of a step that held only in part is taken with the picked piece's
+    // own laws from the part that held, every part checked against the
+    // step's start, and the falloff goes on at the next step: both drags are
+    // followed whole.
     {"TheRestOfAStepAContinuedFalloffHoldsInPartIsTakenWithTheOwnLaws", 8222060, 0, 6, 2, 0, true, 0, 0, 3, 0, 0, 0.0,
      0.0},
     {"TheRestOfAStepAContinuedFalloffHoldsInPartIsTakenNextToACorner", 6138070, 0, 3, 2, 1, true, 0, 0, 3, 0, 0, 0.0,
      0.0},
+    // A surface point dragged next to the inner point of a generated star of
+    // three, 17 steps. The laws round the inner point were drawn flat over
+    // three rows at the corner and fell steeply right beyond; the rows the
+    // neighbours carry through the map of the parameters took that slope
+    // along the sides, the curvature across the side between the picked piece
+    // and a neighbour crept up to its level, and steps 13 and 15 were cut
+    // back to 0.31 and 0.61. The draw fades over two more rows now: the drag
+    // is followed whole, and no normal turns by more than 60 degrees in a step.
+    {"ALawDrawnAtAStarsInnerPointFadesIntoTheRowsBeyond", 5351040, 0, 3, 1, 1, true, 0, 0, 3, 0, 0, 0.0, 0.5},
 };
 
 }  // namespace
