@@ -998,6 +998,19 @@ const SeededDrag kSeededDrags[] = {
      0.0},
     {"TheRestOfAStepAContinuedFalloffHoldsInPartIsTakenNextToACorner", 6138070, 0, 3, 2, 1, true, 0, 0, 3, 0, 0, 0.0,
      0.0},
+    // Control points dragged where the falloff continues into the
+    // neighbours: in the middle of a piece of a generated 2 x 2 grid (17
+    // steps) and next to the inner point of a generated star of six (16
+    // steps). Once the drag had come far enough, the falloff's own placement
+    // folded a neighbour it continues into before any pass, and the pass left
+    // the fold (the picked piece held). A part of each step short of the fold
+    // held, and every later step met the same fold while the drag pulled on:
+    // the grid's steps 12, 15, 16 and 17 were cut back to 0.70, 0.31, 0.13
+    // and 0.06, the star's steps 13 to 16 to 0.22, 0.02, 0.05 and nothing. The
+    // picked piece's own laws carry the rest of such a step: both drags are
+    // followed whole.
+    {"ADragPastAFoldOfTheContinuedFalloffIsFollowedOnAGrid", 4127280, 2, 5, 2, 2, true, 0, 0, 3, 0, 0, 0.0, 0.0},
+    {"ADragPastAFoldOfTheContinuedFalloffIsFollowedOnAStar", 6229070, 0, 6, 2, 1, true, 0, 0, 3, 0, 0, 0.0, 0.0},
     // A surface point dragged next to the inner point of a generated star of
     // three, 17 steps. The laws round the inner point were drawn flat over
     // three rows at the corner and fell steeply right beyond; the rows the
