@@ -274,9 +274,11 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   // The neighbours the falloff of the current drag continues into (empty
   // when it ends at the picked surface's sides), and how many drags fell
   // back to the picked surface's own laws because the readjustment did not
-  // carry the continued falloff.
+  // carry the continued falloff, and in how many steps the own laws took the
+  // rest of a step the continued falloff held in part only.
   const KorArray<KorDMObject*>& continued_neighbours() const { return continued_neighbours_; }
   int falloff_fallbacks() const { return falloff_fallbacks_; }
+  int falloff_rests() const { return falloff_rests_; }
 
   // ---- display
   // Shows the picked point, the addressed key points, the direction key
@@ -544,6 +546,7 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   KorArray<KorCgSurface*> continued_starts_;
   KorArray<KorRCPtr<KorDMMove>*> continued_own_moves_;  // owned; null where the neighbour had no move
   int falloff_fallbacks_ = 0;
+  int falloff_rests_ = 0;
   // Whether the readjustment was prepared again for a corner field that
   // continues into neighbours with picks of their own (see init).
   bool corner_adjust_ = false;

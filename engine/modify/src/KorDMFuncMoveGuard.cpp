@@ -1615,6 +1615,7 @@ void KorDMFuncMove::guarded_adjust(bool references) {
     if (rest > 0.0) {
       set_part(rest);
       plan_again();
+      ++falloff_rests_;
       if (rest == 1.0) {
         accept_step(true);
         return;

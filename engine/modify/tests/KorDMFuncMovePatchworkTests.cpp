@@ -44,6 +44,7 @@ struct ClassFigures {
   double drift = 0.0, offset = 0.0;
   int measured = 0;
   int fallbacks = 0;  // drags whose continued falloff gave way
+  int rests = 0;      // steps whose rest the own laws took from a continued falloff
   // One step's worst seam figures and least normal turn.
   void take(const EdgeFigures& f, double orientation) {
     worst.gap = std::max(worst.gap, f.gap);
@@ -525,6 +526,7 @@ void generated_drag(std::uint64_t seed, int grid, int valence, int pick_kind, in
     figures.expect_within(f, fold.least_orientation, kPatchDistance, kPatchAngle, kPatchRatio);
   }
   figures.fallbacks += s.function.falloff_fallbacks();
+  figures.rests += s.function.falloff_rests();
   if (!shares.empty() && patch_verbose())
     std::printf("drag seed %llu grid %d valence %d pick kind %d place %d steps %d cut back:%s\n",
                 static_cast<unsigned long long>(seed), grid, valence, pick_kind, place, steps, shares.c_str());
@@ -1071,7 +1073,10 @@ TEST(KorDMFuncMovePatchwork, AFalloffThatGivesWayLeavesThePickedPointWhereTheDra
   // still give way in the sanitizer build. A point next to a corner of a
   // 3 x 3 grid's piece gave way in the optimised build until the matched
   // rows of the neighbours that may not be cut finer were held near the
-  // law's range; a control point next to a 3 x 3 grid's side does.)
+  // law's range; a control point next to a 3 x 3 grid's side does. Since
+  // the picked piece's own laws take the rest of a step that the falloff
+  // holds in part only, most of these give way for such steps rather than
+  // for the rest of the drag: both count.)
   struct Case {
     std::uint64_t seed;
     int grid, valence, pick_kind, place, steps;
@@ -1087,7 +1092,10 @@ TEST(KorDMFuncMovePatchwork, AFalloffThatGivesWayLeavesThePickedPointWhereTheDra
     EXPECT_EQ(figures.measured, figures.steps);
     EXPECT_LE(figures.offset, kPickedPointHeld);
     EXPECT_LE(figures.fallbacks, 1);
-    fallbacks += figures.fallbacks;
+    fallbacks += figures.fallbacks + figures.rests;
+    if (figures.fallbacks + figures.rests > 0)
+      std::printf("seed %llu: the falloff gave way for the drag %d, for the rest of a step %d\n",
+                  static_cast<unsigned long long>(c.seed), figures.fallbacks, figures.rests);
     const std::string grid = std::to_string(c.grid);
     figures.print(((c.grid ? "generated " + grid + "x" + grid : "generated star " + std::to_string(c.valence)) +
                    (c.place == 0 ? " next to edge" : " next to corner") + ", seed " + std::to_string(c.seed))
