@@ -1559,6 +1559,16 @@ void KorDMFuncMove::guarded_adjust(bool references) {
       for (std::size_t k = 0; k < g.pieces.size() && k < kept.size(); ++k) put_back(g.pieces[k], kept[k].get());
     }
   }
+  // The step taken as far as `fraction` of it (its displacement set there),
+  // reported as cut back.
+  const auto accept_cut_back = [&](double fraction) {
+    for (StepGuard::Piece& piece : g.pieces) piece.candidate.reset();
+    if (move_mode_ == 6) last_angle_ = data_->offset;
+    g.last_fraction = fraction;
+    ++g.cut_backs;
+    qrt_soft_assertion(kMoveGuardSource, kAtMoveStepCutBack);
+    accept_step(false);
+  };
   // A continued falloff that holds in a part of the step only gives way to
   // the picked surface's own laws for the rest of that step: the rest is
   // tried from the part that held (whole, then in parts), and the falloff is
@@ -1620,12 +1630,7 @@ void KorDMFuncMove::guarded_adjust(bool references) {
         accept_step(true);
         return;
       }
-      for (StepGuard::Piece& piece : g.pieces) piece.candidate.reset();
-      if (move_mode_ == 6) last_angle_ = data_->offset;
-      g.last_fraction = held + (1.0 - held) * rest;
-      ++g.cut_backs;
-      qrt_soft_assertion(kMoveGuardSource, kAtMoveStepCutBack);
-      accept_step(false);
+      accept_cut_back(held + (1.0 - held) * rest);
       return;
     }
     // (The march left the surfaces of the part that held.)
@@ -1637,12 +1642,7 @@ void KorDMFuncMove::guarded_adjust(bool references) {
   // ---- the sub-steps end
   // (The surfaces are those of the part that held, or of the accepted step.)
   set_part(held);
-  for (StepGuard::Piece& piece : g.pieces) piece.candidate.reset();
-  if (move_mode_ == 6) last_angle_ = data_->offset;
-  g.last_fraction = held;
-  ++g.cut_backs;
-  qrt_soft_assertion(kMoveGuardSource, kAtMoveStepCutBack);
-  accept_step(false);
+  accept_cut_back(held);
 }
 
 namespace {
