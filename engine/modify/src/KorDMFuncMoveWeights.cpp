@@ -1816,6 +1816,25 @@ std::vector<std::vector<double>> continued_ring_fields(const std::vector<Continu
         rows[2].clear();
       if (rows[2].empty() && continued_overshoot(rows[1], lo, hi) > kContinuedOvershoot)
         for (std::vector<double>& row_k : rows) row_k.clear();
+      // For a surface point the carried rows that stay are drawn towards
+      // the product field just so far that they leave the field's range by
+      // no more than they may next to a side (continued_bound_rows): within
+      // kContinuedOvershoot a carried row may still part from the rows
+      // beyond it by more than the field's range, and on a coarse piece of a
+      // star of five the first row took 1.43 next to -0.81 at the piece's
+      // outer end (the pick moving the field's largest weight, 0.84): the
+      // outer side turned a little further over with every step, each turn
+      // within the step guard's bound, until later steps folded it.
+      if (!key_point && !rows[1].empty())
+        continued_bound_rows(rows, lo, hi, [&](int k, std::size_t at) {
+          for (int j = 0; j < nv; ++j)
+            for (int i = 0; i < nu; ++i)
+              if (continued_row_from(net, p.left, i, j) == k &&
+                  static_cast<std::size_t>(continued_direction(p.left) == 0 ? j : i) == at)
+                return a[static_cast<std::size_t>(continued_row_from(net, p.right, i, j))] *
+                       b[static_cast<std::size_t>(k)] / c;
+          return rows[k][at];
+        });
     }
     // Where the first row alone is carried into the last surface, it meets
     // at the corner the rows a match up to curvature sets next to the picked

@@ -1022,6 +1022,23 @@ const SeededDrag kSeededDrags[] = {
     // back to 0.31 and 0.61. The draw fades over two more rows now: the drag
     // is followed whole, and no normal turns by more than 60 degrees in a step.
     {"ALawDrawnAtAStarsInnerPointFadesIntoTheRowsBeyond", 5351040, 0, 3, 1, 1, true, 0, 0, 3, 0, 0, 0.0, 0.5},
+    // Surface points dragged next to the inner point of generated stars of five
+    // and of three. Round the inner point each piece carries the field of the
+    // piece before it through the map of the parameters; a carried row was
+    // dropped only where it left the field's range by more than that range,
+    // and on the star of five a coarse piece (4 x 4 poles) opposite the picked
+    // one took 1.43 next to -0.81 in its first row at its outer end, where the
+    // pick moved the field's largest weight by 0.84. Its outer side turned a
+    // little further with every step, each turn within the step guard's bound,
+    // until it faced the other way: steps 12 to 14 were cut back to 0.19, 0.05
+    // and nothing. On the star of three steps 12, 13 and 16 were cut back, 13
+    // to nothing. The carried rows are now drawn towards the product field until
+    // they leave its range by no more than rows carried across a side may: the
+    // drag on the star of five is followed whole, the one on the star of three
+    // takes every step but one whole, none of them not at all.
+    {"ARowCarriedRoundAStarsInnerPointKeepsNearTheFieldsRange", 2989040, 0, 5, 1, 1, true, 0, 0, 3, 0, 0, 0.0, 0.0},
+    {"ARowCarriedRoundAStarOfThreesInnerPointKeepsNearTheFieldsRange", 3367040, 0, 3, 1, 1, true, 0, 0, 3, 1, 0, 0.0,
+     0.0},
 };
 
 }  // namespace
