@@ -516,6 +516,8 @@ struct KorDMFuncMove::StepGuard {
     int m = 0;
     std::vector<Kor3dVector> normals;
     std::vector<Kor3dPoint> points;
+    // The normals on the same grid where the drag started.
+    std::vector<Kor3dVector> start_normals;
     // The surface at the accepted step, and at the best part of a step being cut back.
     std::unique_ptr<KorCgSurface> accepted, candidate;
     // The accepted surface's normals of the dense fold check.
@@ -668,6 +670,10 @@ struct KorDMFuncMove::StepGuard {
   // Whether a pair held to the tolerances and changed by the step leaves
   // them further than it did at the last accepted step.
   bool sides_worse() const;
+  // Whether the step just checked turns a normal of a surface it changed
+  // over against the drag's start (by more than a right angle) where the
+  // accepted step had not (see guarded_adjust).
+  bool turns_over_from_start() const;
   // Whether a held pair's figures after a step stay within the share of the
   // tolerances it is held to (or within what the last accepted step left).
   bool within_share(const Pair& pair, double angle, double ratio) const;
@@ -898,6 +904,21 @@ bool KorDMFuncMove::StepGuard::sides_worse() const {
   return false;
 }
 
+bool KorDMFuncMove::StepGuard::turns_over_from_start() const {
+  for (const Piece& piece : pieces) {
+    if (!piece.changed) continue;
+    const std::size_t count = piece.start_normals.size();
+    if (piece.now_normals.size() != count || piece.normals.size() != count) continue;
+    for (std::size_t k = 0; k < count; ++k) {
+      if (!piece.shown.empty() && !piece.shown[k]) continue;
+      const Kor3dVector& start = piece.start_normals[k];
+      if (start.geom_zero() || piece.normals[k].geom_zero()) continue;
+      if (piece.now_normals[k] % start <= 0.0 && piece.normals[k] % start > 0.0) return true;
+    }
+  }
+  return false;
+}
+
 void KorDMFuncMove::StepGuardDeleter::operator()(StepGuard* guard) const {
   delete guard;
 }
@@ -927,6 +948,7 @@ void KorDMFuncMove::start_step_guard(const KorArray<KorDMObject*>& moved) {
       rows = std::max(net->n_control_points_u(), net->n_control_points_v());
     piece.m = static_cast<int>(std::clamp<std::size_t>(2 * rows + 1, 13, 33));
     piece.sample(*s, piece.normals, piece.points);
+    piece.start_normals = piece.normals;
     if (const KorBrFace* face = guard_trimmed_face(object)) {
       const KorUVPar lo = s->uv_min(), hi = s->uv_max();
       piece.shown.resize(static_cast<std::size_t>(piece.m) * static_cast<std::size_t>(piece.m));
@@ -1292,7 +1314,15 @@ void KorDMFuncMove::guarded_adjust(bool references) {
     const bool w = !f && g.sides_worse();
     return f || w || (!f && !w && g.trimmed_seams_open());
   };
-  if (!fails()) {
+  // Whether the continued falloff may give way to the picked surface's own
+  // laws for a step and be planned again as it was (see below).
+  const auto may_give_way = [&]() {
+    return topo && !continued_neighbours_.empty() && !corner_adjust_ &&
+           std::all_of(continued_own_moves_.begin(), continued_own_moves_.end(),
+                       [](const KorRCPtr<KorDMMove>* own) { return own == nullptr; });
+  };
+  const bool whole_held = !fails();
+  if (whole_held && !(may_give_way() && g.turns_over_from_start())) {
     accept_step(true);
     return;
   }
@@ -1406,9 +1436,75 @@ void KorDMFuncMove::guarded_adjust(bool references) {
     if (!at_base) restore_base(base);
     return base;
   };
+  // A step the continued falloff takes whole but with a surface turned over
+  // against the drag's start, where the accepted step had it not, is taken
+  // with the picked surface's own laws instead where they take it whole
+  // without turning one over; the falloff then gives way for the rest of
+  // the drag. Otherwise the falloff's step stays. The guard measures each
+  // step against the last accepted one, so a falloff whose own placement
+  // turns a strip of a surface over a little more at every step (the corner
+  // of a seam's free end drawn round by the field continued across it) is
+  // let on until that strip has turned about: on a generated star of four,
+  // a control point dragged in the middle of a piece turned the free end of
+  // the piece's seam with a neighbour (both corners there) by 87 to 91
+  // degrees at step 5 and by 166 at step 6, both taken whole, the area
+  // between Su and Sv there down to 0.015 of |Su| |Sv|. From there every
+  // part of a step that turned the strip back towards the start, as the own
+  // laws did, read as a fold against the accepted step, and the parts that
+  // turned it further folded it: steps 7 to 9 were cut back to 0.80, 0.09
+  // and 0.02, and steps 10 to 17 took nothing. The own laws take step 5
+  // whole, and the whole drag after it.
+  const auto own_laws_instead = [&]() {
+    std::vector<std::pair<KorDMObject*, std::unique_ptr<KorRCPtr<KorDMMove>>>> planned;
+    for (const auto& [object, holder] : *data_->modified_infos)
+      planned.emplace_back(object, holder ? std::make_unique<KorRCPtr<KorDMMove>>(*holder) : nullptr);
+    const KorArray<KorDMObject*> neighbours = continued_neighbours_;
+    GuardNets starts;
+    for (KorCgSurface* start : continued_starts_) starts.push_back(guard_copy(start));
+    const int fallbacks = falloff_fallbacks_;
+    const GuardNets falloff_nets = take_nets();
+    restore_accepted();
+    drop_continued_falloff(references);
+    g.parts_path_free = false;
+    set_part(1.0);
+    apply_modification();
+    pass();
+    if ((!fails() || march() == 1.0) && !g.turns_over_from_start()) {
+      accept_step(true);
+      return;
+    }
+    // The falloff as it was planned, and its step.
+    for (auto& [object, move] : planned) {
+      KorRCPtr<KorDMMove>** slot = data_->modified_infos->find(object);
+      if (!slot) {
+        data_->modified_infos->enter(object, move.release());
+        continue;
+      }
+      delete *slot;
+      *slot = move.release();
+    }
+    for (std::size_t k = 0; k < neighbours.size(); ++k) {
+      continued_neighbours_.append(neighbours[k]);
+      continued_own_moves_.append(nullptr);
+      continued_starts_.append(k < starts.size() ? starts[k].release() : nullptr);
+    }
+    falloff_fallbacks_ = fallbacks;
+    for (std::size_t k = 0; k < g.pieces.size() && k < falloff_nets.size(); ++k)
+      put_back(g.pieces[k], falloff_nets[k].get());
+    for (StepGuard::Piece& piece : g.pieces) piece.candidate.reset();
+    set_part(1.0);
+    accept_step(false);
+  };
+  if (whole_held) {
+    own_laws_instead();
+    return;
+  }
   double held = march();
   if (held == 1.0) {
-    accept_step(true);
+    if (may_give_way() && g.turns_over_from_start())
+      own_laws_instead();
+    else
+      accept_step(true);
     return;
   }
   // Where no part of the step holds, the readjustment tries once more with

@@ -1039,6 +1039,20 @@ const SeededDrag kSeededDrags[] = {
     {"ARowCarriedRoundAStarsInnerPointKeepsNearTheFieldsRange", 2989040, 0, 5, 1, 1, true, 0, 0, 3, 0, 0, 0.0, 0.0},
     {"ARowCarriedRoundAStarOfThreesInnerPointKeepsNearTheFieldsRange", 3367040, 0, 3, 1, 1, true, 0, 0, 3, 1, 0, 0.0,
      0.0},
+    // A control point dragged in the middle of a piece of a generated star of
+    // four, 17 steps, the falloff continued into the other pieces. Its own
+    // placement turned the free end of the picked piece's seam with a
+    // neighbour a little further over at every step, each step within what
+    // the guard lets a normal turn against the step before: by step 6 both
+    // corners there had turned by 166 degrees against the drag's start. No
+    // step could leave that state: turning the corner back read as a fold,
+    // turning it further folded it; steps 7 to 9 were cut back to 0.80, 0.09
+    // and 0.02, and steps 10 to 17 took nothing. A step of the continued
+    // falloff that turns a surface over against the start is taken with the
+    // picked piece's own laws where they hold it whole: the drag is followed
+    // whole.
+    {"AFalloffTurningAStripOverAgainstTheStartGivesWayToTheOwnLaws", 8342080, 0, 4, 2, 2, true, 0, 0, 3, 0, 0, 0.0,
+     0.0},
 };
 
 }  // namespace
