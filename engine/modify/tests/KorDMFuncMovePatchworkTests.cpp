@@ -45,6 +45,9 @@ struct ClassFigures {
   int measured = 0;
   int fallbacks = 0;  // drags whose continued falloff gave way
   int rests = 0;      // steps whose rest the own laws took from a continued falloff
+  // Of the steps cut back, those whose whole step folds the picked piece by
+  // itself (its own laws, no neighbour), and those whose share taken does.
+  int alone_folds = 0, alone_folds_taken = 0;
   // One step's worst seam figures and least normal turn.
   void take(const EdgeFigures& f, double orientation) {
     worst.gap = std::max(worst.gap, f.gap);
@@ -71,9 +74,11 @@ struct ClassFigures {
     std::printf(
         "%-46s instances %3d steps %4d within tolerance %4d cut back %3d (none taken %3d, mean share taken %.2f) folds "
         "%3d | gap %.2e angle %.2e curvature %.3f least normal turn cos %.3f picked point off by %.2e of a step, "
-        "%.2e of the piece (%d steps measured)\n",
+        "%.2e of the piece (%d steps measured) | cut-back %d (the picked piece alone folds %d, at the share taken "
+        "%d)\n",
         name, instances, steps, within, cut_back, stalled, steps ? followed / steps : 1.0, folds, worst.gap,
-        worst.angle, worst.ratio, least_orientation, drift, offset, measured);
+        worst.angle, worst.ratio, least_orientation, drift, offset, measured, cut_back, alone_folds,
+        alone_folds_taken);
   }
 };
 
@@ -219,33 +224,101 @@ TEST(KorDMFuncMovePatchwork, ADragNextToTheInnerCornerKeepsTheEdgesWithWholeStep
 // there.
 TEST(KorDMFuncMovePatchwork, AStepThatWouldFoldIsCutBackAndReported) {
   for (std::uint32_t seed : {1u, 2u}) {
-    KorAssertionRecorder recorder;
-    PatchworkSession s(patchwork_spec(seed, 2, 2, 12, 3));
-    SCOPED_TRACE(s.spec.describe());
-    const Kor3dPoint at = s.surface(0)->control_point(10, 10);
-    ASSERT_TRUE(s.cache.open_step(2));
-    ASSERT_TRUE(s.start(0, at));
-    std::vector<Kor3dVector> normals = patch_normals(s);
-    double pulled = 0.0;
-    for (int step = 1; step <= 2; ++step) {
-      SCOPED_TRACE(step);
-      s.function.set_move_dynamic_doit(at + Kor3dVector(-0.6 * step, -0.6 * step, 0));
-      ASSERT_TRUE(s.modifier.apply_dynamic_function_doit(s.output));
-      const EdgeFigures f = patch_worst_edges(s);
-      const std::vector<Kor3dVector> now = patch_normals(s);
-      EXPECT_GT(patch_least_orientation(now, normals), 0.0);
-      EXPECT_LT(f.angle, 0.5 * std::numbers::pi);
-      normals = now;
-      // The picked control point is where the accepted part of the drag put it.
-      const double x = at.x() - s.surface(0)->control_point(10, 10).x();
-      EXPECT_GE(x, pulled - 1e-12);
-      EXPECT_LE(x, 0.6 * step + 1e-9);
-      pulled = x;
+    // The steps cut back, checked on the picked piece by itself after the drag.
+    std::vector<PickedAloneStep> cut;
+    {
+      KorAssertionRecorder recorder;
+      PatchworkSession s(patchwork_spec(seed, 2, 2, 12, 3));
+      SCOPED_TRACE(s.spec.describe());
+      const Kor3dPoint at = s.surface(0)->control_point(10, 10);
+      ASSERT_TRUE(s.cache.open_step(2));
+      ASSERT_TRUE(s.start(0, at));
+      std::vector<Kor3dVector> normals = patch_normals(s);
+      double pulled = 0.0;
+      for (int step = 1; step <= 2; ++step) {
+        SCOPED_TRACE(step);
+        PickedAloneStep taken(*s.surface(0), s.surface(0)->control_point(10, 10), 2, 1.0);
+        const Kor3dPoint target = at + Kor3dVector(-0.6 * step, -0.6 * step, 0);
+        s.function.set_move_dynamic_doit(target);
+        ASSERT_TRUE(s.modifier.apply_dynamic_function_doit(s.output));
+        if (s.function.last_step_fraction() < 1.0) {
+          taken.asked = target - taken.picked;
+          taken.share = s.function.last_step_fraction();
+          cut.push_back(std::move(taken));
+        }
+        const EdgeFigures f = patch_worst_edges(s);
+        const std::vector<Kor3dVector> now = patch_normals(s);
+        EXPECT_GT(patch_least_orientation(now, normals), 0.0);
+        EXPECT_LT(f.angle, 0.5 * std::numbers::pi);
+        normals = now;
+        // The picked control point is where the accepted part of the drag put it.
+        const double x = at.x() - s.surface(0)->control_point(10, 10).x();
+        EXPECT_GE(x, pulled - 1e-12);
+        EXPECT_LE(x, 0.6 * step + 1e-9);
+        pulled = x;
+      }
+      EXPECT_GE(s.function.cut_back_steps(), 1);
+      EXPECT_EQ(recorder.count_of("kordmfuncmove", 3301), static_cast<std::size_t>(s.function.cut_back_steps()));
+      EXPECT_TRUE(s.modifier.apply_dynamic_function_exit());
+      ASSERT_TRUE(s.cache.close_step());
     }
-    EXPECT_GE(s.function.cut_back_steps(), 1);
-    EXPECT_EQ(recorder.count_of("kordmfuncmove", 3301), static_cast<std::size_t>(s.function.cut_back_steps()));
-    EXPECT_TRUE(s.modifier.apply_dynamic_function_exit());
-    ASSERT_TRUE(s.cache.close_step());
+    // Each step cut back would have folded the picked piece by itself: the
+    // piece's own fold, not the neighbours', held it back.
+    for (const PickedAloneStep& step : cut) {
+      const PickedAloneFigures alone = step.check();
+      EXPECT_TRUE(alone.folds_whole()) << "seed " << seed << " cos " << alone.whole.least_orientation;
+      EXPECT_LT(alone.holds, 1.0);
+    }
+  }
+}
+
+// The check of a step cut back: the picked piece by itself, moved by the
+// step with its own laws, folds or does not. A control point next to a
+// corner of a piece of 12 x 12 poles pulled across the piece towards its
+// free sides turns the piece over between the pick and those sides (from
+// some part of the step on, which then holds no more); lifted by 0.4 (a
+// ninth of the piece from its side) it turns the normals between the pick
+// and that side by more than a right angle, as the drags' fold check counts
+// a fold; lifted a little, or pulled a little, it does not. The largest
+// part that holds is found to a 64th: it holds, a 64th more folds.
+TEST(KorDMFuncMovePatchwork, ThePickedPieceByItselfFoldsUnderAStepAcrossItAndNotUnderALift) {
+  struct Case {
+    Kor3dVector asked;
+    bool folds;
+  };
+  const Case cases[] = {
+      {Kor3dVector(-0.6, -0.6, 0.0), true},   {Kor3dVector(-1.2, -0.4, 0.1), true},
+      {Kor3dVector(0.0, 0.0, 0.1), false},    {Kor3dVector(-0.04, -0.04, 0.0), false},
+      {Kor3dVector(0.03, -0.05, -0.08), false}, {Kor3dVector(0.0, 0.0, 0.4), true},
+  };
+  for (std::uint32_t seed : {1u, 2u, 5u}) {
+    const PatchworkSpec spec = patchwork_spec(seed, 2, 2, 12, 3);
+    const std::vector<KorCgSplineSurface*> pieces = make_patchwork(spec);
+    const std::unique_ptr<KorCgSplineSurface> piece(pieces[0]);
+    for (std::size_t k = 1; k < pieces.size(); ++k) delete pieces[k];
+    const Kor3dPoint at = piece->control_point(10, 10);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(spec.describe() + " step " + std::to_string(c.asked.x()) + " " + std::to_string(c.asked.y()) + " " +
+                   std::to_string(c.asked.z()));
+      const PickedAloneFigures alone = patch_picked_alone(*piece, at, 2, c.asked, 0.5, 1.0);
+      ASSERT_TRUE(alone.made);
+      // The picked control point went where the whole step puts it.
+      EXPECT_LE(alone.off, 1e-12);
+      EXPECT_EQ(alone.folds_whole(), c.folds) << "cos " << alone.whole.least_orientation << " area "
+                                              << alone.whole.least_area << " at " << alone.whole.where.u() << " "
+                                              << alone.whole.where.v() << " holds " << alone.holds;
+      if (!c.folds) {
+        EXPECT_FALSE(alone.folds_taken());
+        EXPECT_EQ(alone.holds, 1.0);
+        continue;
+      }
+      EXPECT_LT(alone.holds, 1.0);
+      // The largest part that holds does not fold the piece, a 64th more does.
+      EXPECT_FALSE(patch_picked_alone(*piece, at, 2, c.asked, alone.holds, 1.0).folds_taken());
+      EXPECT_TRUE(patch_picked_alone(*piece, at, 2, c.asked, alone.holds + 1.0 / 64.0, 1.0).folds_taken());
+    }
+    // The check moves a copy: the piece stays as it was.
+    EXPECT_TRUE(piece->control_point(10, 10) == at);
   }
 }
 
@@ -445,8 +518,11 @@ double patch_pick_moves_by(const KorCgSplineSurface& surface, const KorUVPar& uv
 // fold check of every piece against its state before the step.
 // `poles` above `poles_degree` gives every piece of a grid the same basis of
 // that many poles and that degree in both directions (fine pieces).
-void generated_drag(std::uint64_t seed, int grid, int valence, int pick_kind, int place, bool full,
-                    ClassFigures& figures, int fixed_steps = 0, int poles = 0, int poles_degree = 3) {
+// The steps cut back go to `cut` (to be checked on the picked piece by
+// itself once the drag's session has gone).
+void generated_drag_steps(std::uint64_t seed, int grid, int valence, int pick_kind, int place, bool full,
+                          ClassFigures& figures, int fixed_steps, int poles, int poles_degree,
+                          std::vector<PickedAloneStep>& cut) {
   std::mt19937 rng(static_cast<std::uint32_t>(seed * 7919u + 29u));
   KorAssertionRecorder recorder;
   KorCgTestPatchworkOptions options;
@@ -478,7 +554,6 @@ void generated_drag(std::uint64_t seed, int grid, int valence, int pick_kind, in
   std::uniform_real_distribution<double> any(-1.0, 1.0);
   Kor3dPoint target = at;
   Kor3dVector accepted;  // the displacement the drag has taken so far
-  std::string shares;    // the shares of the steps cut back, for MOVE_PATCHWORK_VERBOSE
   const double moves_by = patch_pick_moves_by(picked, pick.uv, pick_kind);
   bool known = true;
   // The picked point: the picked control point (while the net keeps its
@@ -494,15 +569,25 @@ void generated_drag(std::uint64_t seed, int grid, int valence, int pick_kind, in
     Kor3dVector drag(any(rng), any(rng), any(rng));
     drag = drag.normalized() * (0.1 * s.generated.size * std::fabs(any(rng)));
     target = target + drag;
+    // The picked piece and point as the step finds them (kept for a step cut back).
+    const KorCgSplineSurface& picked_now = *s.surface(pick.piece);
+    PickedAloneStep taken(picked_now, pick_kind == 2 ? at + accepted : picked_now.position(pick.uv), pick_kind,
+                          s.generated.size);
     s.function.set_move_dynamic_doit(target);
     ASSERT_TRUE(s.modifier.apply_dynamic_function_doit(s.output));
     const double share = s.function.last_step_fraction();
     figures.take_share(share);
-    if (share < 1.0) shares += " step " + std::to_string(step) + " " + std::to_string(share);
     // The step takes its share of the way from the displacement taken so
     // far to the one asked, and the picked point moves by the pick's share
     // of that displacement from where it was picked.
     const Kor3dVector asked = (target - at) - accepted;
+    if (share < 1.0) {
+      taken.asked = asked;
+      taken.share = share;
+      taken.step = step;
+      taken.uv = pick.uv;
+      cut.push_back(std::move(taken));
+    }
     accepted = accepted + asked * share;
     const Kor3dPoint now = picked_point(known);
     if (known) {
@@ -527,13 +612,82 @@ void generated_drag(std::uint64_t seed, int grid, int valence, int pick_kind, in
   }
   figures.fallbacks += s.function.falloff_fallbacks();
   figures.rests += s.function.falloff_rests();
-  if (!shares.empty() && patch_verbose())
-    std::printf("drag seed %llu grid %d valence %d pick kind %d place %d steps %d cut back:%s\n",
-                static_cast<unsigned long long>(seed), grid, valence, pick_kind, place, steps, shares.c_str());
   end_drag_and_expect_undo(s, before);
 }
 
+// A generated drag (see generated_drag_steps), and every step it cut back
+// checked on the picked piece by itself: did the step asked fold that piece
+// with its own laws, no neighbour following (then cutting back was all the
+// drag could do), or would the piece have taken it (the network did not
+// follow)? MOVE_PATCHWORK_VERBOSE prints each drag with a step cut back:
+// its seed, and the share each such step took with what the piece by
+// itself does (where the whole step folds it, and the largest part it takes).
+void generated_drag(std::uint64_t seed, int grid, int valence, int pick_kind, int place, bool full,
+                    ClassFigures& figures, int fixed_steps = 0, int poles = 0, int poles_degree = 3) {
+  std::vector<PickedAloneStep> cut;
+  const int steps_before = figures.steps;
+  generated_drag_steps(seed, grid, valence, pick_kind, place, full, figures, fixed_steps, poles, poles_degree, cut);
+  std::string shares;
+  for (const PickedAloneStep& step : cut) {
+    SCOPED_TRACE("step " + std::to_string(step.step) + " cut back, the picked piece by itself");
+    const PickedAloneFigures alone = step.check();
+    EXPECT_TRUE(alone.made) << "the picked piece by itself was not picked";
+    EXPECT_LE(alone.off, kPickedPointHeld * step.size) << "the piece by itself picked another point";
+    // A point of the surface moves by the share its pick gives it.
+    if (step.pick_kind == 1)
+      EXPECT_LE((alone.moved - step.asked * patch_pick_moves_by(*step.before, step.uv, 1)).length(),
+                kPickedPointHeld * step.size)
+          << "the piece by itself picked another point";
+    figures.alone_folds += alone.folds_whole() ? 1 : 0;
+    figures.alone_folds_taken += alone.folds_taken() ? 1 : 0;
+    char text[192];
+    if (alone.folds_whole())
+      std::snprintf(text, sizeof text, " (alone folds: cos %.3f area %.1e at %.3f %.3f, holds %.3f%s)",
+                    alone.whole.least_orientation, alone.whole.least_area, alone.whole.where.u(),
+                    alone.whole.where.v(), alone.holds, alone.folds_taken() ? ", folds at the share taken" : "");
+    else
+      std::snprintf(text, sizeof text, " (alone takes it whole: cos %.3f area %.1e)", alone.whole.least_orientation,
+                    alone.whole.least_area);
+    shares += " step " + std::to_string(step.step) + " " + std::to_string(step.share) + text;
+  }
+  if (!cut.empty() && patch_verbose())
+    std::printf("drag seed %llu grid %d valence %d pick kind %d place %d steps %d cut back:%s\n",
+                static_cast<unsigned long long>(seed), grid, valence, pick_kind, place, figures.steps - steps_before,
+                shares.c_str());
+}
+
 }  // namespace
+
+// Generated drags whose steps cut back are checked on the picked piece by
+// itself. A control point next to a shared side of a generated star of
+// five, pulled 16 steps: the last step turns the picked piece's normals
+// over along its side v = 0 (at u about 0.74) with the piece's own laws and
+// no neighbour at all, from about 0.63 of the step on (the drag takes 0.75
+// of it, where its continued falloff still holds): every step the drag cuts
+// back is that piece's own fold. A control point next to the middle
+// piece's shared side of a generated 3 x 3 grid, 13 steps: the piece by
+// itself takes every step whole (its normals turn by about 5 degrees at
+// most), so a step cut back there is the network's failure to follow, not
+// the designer's fold.
+TEST(KorDMFuncMovePatchwork, AStepCutBackIsToldFromAFoldOfThePickedPieceByItself) {
+  struct Row {
+    std::uint64_t seed;
+    int grid, valence, place;
+    bool own_fold;
+  };
+  for (const Row& row : {Row{8249060, 0, 5, 0, true}, Row{22360, 3, 6, 0, false}}) {
+    SCOPED_TRACE("seed " + std::to_string(row.seed));
+    ClassFigures figures;
+    generated_drag(row.seed, row.grid, row.valence, 2, row.place, true, figures);
+    EXPECT_EQ(figures.folds, 0);
+    if (row.own_fold) {
+      EXPECT_GE(figures.alone_folds, 1);
+      EXPECT_EQ(figures.alone_folds, figures.cut_back);
+    } else {
+      EXPECT_EQ(figures.alone_folds, 0);
+    }
+  }
+}
 
 // The same drags on the patchworks of the topology's generator: jittered
 // grids of 2 x 2 and 3 x 3 pieces and stars of 3 to 6 pieces around an inner

@@ -20,6 +20,7 @@
 
 #include "Kor3d.h"
 #include "KorArray.h"
+#include "KorAssertionRecorder.h"
 #include "KorBrFace.h"
 #include "KorCMCache.h"
 #include "KorCgJets.h"
@@ -28,11 +29,13 @@
 #include "KorDMControl.h"
 #include "KorDMFuncMove.h"
 #include "KorDMModify.h"
+#include "KorDMMove.h"
 #include "KorDMObject.h"
 #include "KorDMObjectSet.h"
 #include "KorDMOutput.h"
 #include "KorDMParam.h"
 #include "KorDMTopo.h"
+#include "KorRCPtr.h"
 #include "KorSbQrtBSpline.h"
 
 // One patchwork: rows x cols pieces of n x n control points of degree p,
@@ -561,3 +564,108 @@ inline SeamRidgeFigures patch_seam_ridge(const PatchworkSession& s,
   }
   return out;
 }
+
+// ---- the picked piece by itself
+
+// Whether a piece folded, by the dense check's figures.
+inline bool patch_folded(const FoldFigures& f) { return f.least_orientation <= 0.0 || f.least_area <= 1e-6; }
+
+// What a drag step asks of the picked piece by itself: whether the piece, as
+// it stood before the step, folds under the step's displacement moved by its
+// own laws alone (no neighbour, no readjustment, no step guard), for the
+// whole step and for the share of it the drag took, and the largest part of
+// the step (in 64ths) it takes without a fold. Where the drag cut a step
+// back that the piece alone takes whole, the network did not follow; where
+// the piece alone folds, cutting back is all a drag can do.
+struct PickedAloneFigures {
+  bool made = false;        // the piece by itself was picked and moved
+  FoldFigures whole, taken;  // the dense fold check after the whole step and the share taken
+  double holds = 1.0;        // the largest share (a 64th apart) that does not fold it
+  double off = 0.0;          // how far the picked control point lies from where the whole step puts it
+  Kor3dVector moved;         // how far the whole step moved the point at the pick's parameter (given one)
+  bool folds_whole() const { return made && patch_folded(whole); }
+  bool folds_taken() const { return made && patch_folded(taken); }
+};
+
+// The engine's objects version under the newest live cache, and every step
+// of it drives them all: the check builds a session (and a cache) of its own,
+// so it runs where no other session is alive, after the drag it checks.
+// `piece` is the picked piece before the step, `picked` the picked point on
+// it now (a control point of its net for pick_kind 2, the surface's point at
+// the pick's parameter for 1), `asked` the step's displacement and `share`
+// the part of it the drag took. The piece is copied into a session of its
+// own and picked there as the drag picks (the same law and falloff); the
+// move the function makes for it places its net by the displacement given,
+// as each drag step does, without the step guard that would refuse a fold.
+inline PickedAloneFigures patch_picked_alone(const KorCgSplineSurface& piece, const Kor3dPoint& picked, int pick_kind,
+                                             const Kor3dVector& asked, double share, double size,
+                                             const KorUVPar* uv = nullptr) {
+  PickedAloneFigures out;
+  KorAssertionRecorder recorder;
+  KorCgTestPatchwork alone;
+  alone.pieces.push_back(dynamic_cast<KorCgSplineSurface*>(piece.clone()));
+  alone.size = size;
+  PatchworkSession s(std::move(alone), 1, 1);
+  if (!s.cache.open_step(2) || !s.start(0, picked, pick_kind)) return out;
+  KorDMFuncMove::MoveTable* table = s.function.modified_infos();
+  KorRCPtr<KorDMMove>** slot = table ? table->find(s.pieces[0]) : nullptr;
+  if (!slot || !*slot || !(*slot)->get()) return out;
+  KorDMMove& move = *(*slot)->get();
+  const KorArray<double> ratios = s.function.ratio();
+  Kor3dLine line = s.function.pick_line();
+  std::vector<Kor3dVector> before;
+  patch_fold_figures(s, before);
+  // The piece under `part` of the step, checked against its state before.
+  auto folds_at = [&](double part, FoldFigures* figures) {
+    std::vector<Kor3dVector> normals = before;
+    move.modify(asked * part, 0.0, ratios, nullptr, &line);
+    const FoldFigures f = patch_fold_figures(s, normals);
+    if (figures) *figures = f;
+    return patch_folded(f);
+  };
+  out.made = true;
+  if (share > 0.0) folds_at(share, &out.taken);
+  const bool whole = folds_at(1.0, &out.whole);
+  // The picked point where the whole step puts it: a control point of the
+  // net, or the point at the pick's parameter by the pick's share.
+  const KorCgSplineSurface& now = *s.surface(0);
+  if (uv) out.moved = now.position(*uv) - piece.position(*uv);
+  if (pick_kind == 2) {
+    KorArray<Kor3dPoint> points;
+    now.get_control_points(points);
+    out.off = HUGE_VAL;
+    for (const Kor3dPoint& p : points) out.off = std::min(out.off, p.distance(picked + asked));
+  }
+  // The largest part that holds, by halving to a 64th (a fold grows with the part).
+  if (whole) {
+    double lo = 0.0, hi = 1.0;
+    while (hi - lo > 1.0 / 64.0) {
+      const double mid = 0.5 * (lo + hi);
+      (folds_at(mid, nullptr) ? hi : lo) = mid;
+    }
+    out.holds = lo;
+  }
+  move.modify(Kor3dVector(), 0.0, ratios, nullptr, &line);
+  EXPECT_TRUE(s.modifier.apply_dynamic_function_exit());
+  EXPECT_TRUE(s.cache.close_step());
+  return out;
+}
+
+// A step to check by the picked piece by itself once no session is alive: a
+// copy of the piece as the step found it, the picked point on it, the pick's
+// kind, the step's displacement and the share of it the drag took.
+struct PickedAloneStep {
+  PickedAloneStep(const KorCgSplineSurface& piece, const Kor3dPoint& at, int kind, double piece_size)
+      : before(dynamic_cast<KorCgSplineSurface*>(piece.clone())), picked(at), pick_kind(kind), size(piece_size) {}
+  std::unique_ptr<KorCgSplineSurface> before;
+  Kor3dPoint picked;
+  int pick_kind = 2;
+  double size = 1.0;
+  Kor3dVector asked;
+  double share = 1.0;
+  int step = 0;
+  KorUVPar uv;  // the pick's parameter on the piece
+  PickedAloneFigures check() const {
+    return patch_picked_alone(*before, picked, pick_kind, asked, share, size, &uv);
+  }
+};
