@@ -48,6 +48,11 @@ struct ClassFigures {
   // Of the steps cut back, those whose whole step folds the picked piece by
   // itself (its own laws, no neighbour), and those whose share taken does.
   int alone_folds = 0, alone_folds_taken = 0;
+  // Drags that left a piece they did not pick turned over against its state
+  // at the drag's start somewhere (each step's turn within the fold check's
+  // bound), and the least scalar product of such normals over the class.
+  int turned_from_start = 0;
+  double least_from_start = 1.0;
   // One step's worst seam figures and least normal turn.
   void take(const EdgeFigures& f, double orientation) {
     worst.gap = std::max(worst.gap, f.gap);
@@ -75,10 +80,10 @@ struct ClassFigures {
         "%-46s instances %3d steps %4d within tolerance %4d cut back %3d (none taken %3d, mean share taken %.2f) folds "
         "%3d | gap %.2e angle %.2e curvature %.3f least normal turn cos %.3f picked point off by %.2e of a step, "
         "%.2e of the piece (%d steps measured) | cut-back %d (the picked piece alone folds %d, at the share taken "
-        "%d)\n",
+        "%d) | turned over against the start %d (least cos %.3f)\n",
         name, instances, steps, within, cut_back, stalled, steps ? followed / steps : 1.0, folds, worst.gap,
-        worst.angle, worst.ratio, least_orientation, drift, offset, measured, cut_back, alone_folds,
-        alone_folds_taken);
+        worst.angle, worst.ratio, least_orientation, drift, offset, measured, cut_back, alone_folds, alone_folds_taken,
+        turned_from_start, least_from_start);
   }
 };
 
@@ -287,8 +292,8 @@ TEST(KorDMFuncMovePatchwork, ThePickedPieceByItselfFoldsUnderAStepAcrossItAndNot
     bool folds;
   };
   const Case cases[] = {
-      {Kor3dVector(-0.6, -0.6, 0.0), true},   {Kor3dVector(-1.2, -0.4, 0.1), true},
-      {Kor3dVector(0.0, 0.0, 0.1), false},    {Kor3dVector(-0.04, -0.04, 0.0), false},
+      {Kor3dVector(-0.6, -0.6, 0.0), true},     {Kor3dVector(-1.2, -0.4, 0.1), true},
+      {Kor3dVector(0.0, 0.0, 0.1), false},      {Kor3dVector(-0.04, -0.04, 0.0), false},
       {Kor3dVector(0.03, -0.05, -0.08), false}, {Kor3dVector(0.0, 0.0, 0.4), true},
   };
   for (std::uint32_t seed : {1u, 2u, 5u}) {
@@ -304,9 +309,9 @@ TEST(KorDMFuncMovePatchwork, ThePickedPieceByItselfFoldsUnderAStepAcrossItAndNot
       ASSERT_TRUE(alone.made);
       // The picked control point went where the whole step puts it.
       EXPECT_LE(alone.off, 1e-12);
-      EXPECT_EQ(alone.folds_whole(), c.folds) << "cos " << alone.whole.least_orientation << " area "
-                                              << alone.whole.least_area << " at " << alone.whole.where.u() << " "
-                                              << alone.whole.where.v() << " holds " << alone.holds;
+      EXPECT_EQ(alone.folds_whole(), c.folds)
+          << "cos " << alone.whole.least_orientation << " area " << alone.whole.least_area << " at "
+          << alone.whole.where.u() << " " << alone.whole.where.v() << " holds " << alone.holds;
       if (!c.folds) {
         EXPECT_FALSE(alone.folds_taken());
         EXPECT_EQ(alone.holds, 1.0);
@@ -549,6 +554,8 @@ void generated_drag_steps(std::uint64_t seed, int grid, int valence, int pick_ki
   ++figures.instances;
   std::vector<Kor3dVector> normals;
   patch_fold_figures(s, normals);
+  const std::vector<Kor3dVector> start_normals = normals;
+  double from_start = 1.0;
   const int drawn = std::uniform_int_distribution<int>(full ? 5 : 2, full ? 20 : 3)(rng);
   const int steps = fixed_steps > 0 ? fixed_steps : drawn;
   std::uniform_real_distribution<double> any(-1.0, 1.0);
@@ -599,7 +606,8 @@ void generated_drag_steps(std::uint64_t seed, int grid, int valence, int pick_ki
           << "picked point off by " << off << " (the drag's step " << asked.length() << ")";
     }
     const EdgeFigures f = patch_worst_seams(s);
-    const FoldFigures fold = patch_fold_figures(s, normals);
+    const FoldFigures fold = patch_fold_figures(s, normals, 97, &start_normals, pick.piece);
+    from_start = std::min(from_start, fold.least_from_start);
     // No fold, ever: no normal turned over or collapsed on any piece, none
     // turned against its neighbour's across a seam.
     EXPECT_GT(fold.least_orientation, 0.0) << "piece " << fold.piece << " at " << fold.where.u() << " "
@@ -612,6 +620,11 @@ void generated_drag_steps(std::uint64_t seed, int grid, int valence, int pick_ki
   }
   figures.fallbacks += s.function.falloff_fallbacks();
   figures.rests += s.function.falloff_rests();
+  if (from_start <= 0.0) ++figures.turned_from_start;
+  figures.least_from_start = std::min(figures.least_from_start, from_start);
+  if (from_start <= 0.0 && patch_verbose())
+    std::printf("drag seed %llu turned a piece it did not pick over against its start (cos %.3f)\n",
+                static_cast<unsigned long long>(seed), from_start);
   end_drag_and_expect_undo(s, before);
 }
 
@@ -643,8 +656,8 @@ void generated_drag(std::uint64_t seed, int grid, int valence, int pick_kind, in
     char text[192];
     if (alone.folds_whole())
       std::snprintf(text, sizeof text, " (alone folds: cos %.3f area %.1e at %.3f %.3f, holds %.3f%s)",
-                    alone.whole.least_orientation, alone.whole.least_area, alone.whole.where.u(),
-                    alone.whole.where.v(), alone.holds, alone.folds_taken() ? ", folds at the share taken" : "");
+                    alone.whole.least_orientation, alone.whole.least_area, alone.whole.where.u(), alone.whole.where.v(),
+                    alone.holds, alone.folds_taken() ? ", folds at the share taken" : "");
     else
       std::snprintf(text, sizeof text, " (alone takes it whole: cos %.3f area %.1e)", alone.whole.least_orientation,
                     alone.whole.least_area);

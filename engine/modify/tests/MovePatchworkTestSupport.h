@@ -442,13 +442,18 @@ inline double patch_shape_moved(const PatchworkSession& s, const std::vector<std
 // parameters (m = 97 sees a fold down to about 1 % of a piece's width), the
 // smallest |Su x Sv| / (|Su| |Sv|) and the smallest scalar product of each
 // unit normal with the one at the same parameter in `before` (captured by the
-// same call with before empty).
+// same call with before empty). Given the normals at the drag's start
+// (`start`, from the same call), also the smallest scalar product with those
+// on every piece but `own`: a piece the drag did not pick that has turned over
+// against its start, a step at a time, each turn small.
 struct FoldFigures {
   double least_area = 1.0, least_orientation = 1.0;
   int piece = -1;  // where the normal turned furthest
   KorUVPar where;
+  double least_from_start = 1.0;
 };
-inline FoldFigures patch_fold_figures(const PatchworkSession& s, std::vector<Kor3dVector>& normals, int m = 97) {
+inline FoldFigures patch_fold_figures(const PatchworkSession& s, std::vector<Kor3dVector>& normals, int m = 97,
+                                      const std::vector<Kor3dVector>* start = nullptr, int own = -1) {
   FoldFigures out;
   const bool compare = !normals.empty();
   std::size_t at = 0;
@@ -470,6 +475,8 @@ inline FoldFigures patch_fold_figures(const PatchworkSession& s, std::vector<Kor
           out.piece = static_cast<int>(k);
           out.where = uv;
         }
+        if (start && static_cast<int>(k) != own && at < start->size())
+          out.least_from_start = std::min(out.least_from_start, n % (*start)[at]);
         if (compare)
           normals[at] = n;
         else
@@ -568,7 +575,9 @@ inline SeamRidgeFigures patch_seam_ridge(const PatchworkSession& s,
 // ---- the picked piece by itself
 
 // Whether a piece folded, by the dense check's figures.
-inline bool patch_folded(const FoldFigures& f) { return f.least_orientation <= 0.0 || f.least_area <= 1e-6; }
+inline bool patch_folded(const FoldFigures& f) {
+  return f.least_orientation <= 0.0 || f.least_area <= 1e-6;
+}
 
 // What a drag step asks of the picked piece by itself: whether the piece, as
 // it stood before the step, folds under the step's displacement moved by its
@@ -578,7 +587,7 @@ inline bool patch_folded(const FoldFigures& f) { return f.least_orientation <= 0
 // back that the piece alone takes whole, the network did not follow; where
 // the piece alone folds, cutting back is all a drag can do.
 struct PickedAloneFigures {
-  bool made = false;        // the piece by itself was picked and moved
+  bool made = false;         // the piece by itself was picked and moved
   FoldFigures whole, taken;  // the dense fold check after the whole step and the share taken
   double holds = 1.0;        // the largest share (a 64th apart) that does not fold it
   double off = 0.0;          // how far the picked control point lies from where the whole step puts it
@@ -665,7 +674,5 @@ struct PickedAloneStep {
   double share = 1.0;
   int step = 0;
   KorUVPar uv;  // the pick's parameter on the piece
-  PickedAloneFigures check() const {
-    return patch_picked_alone(*before, picked, pick_kind, asked, share, size, &uv);
-  }
+  PickedAloneFigures check() const { return patch_picked_alone(*before, picked, pick_kind, asked, share, size, &uv); }
 };
