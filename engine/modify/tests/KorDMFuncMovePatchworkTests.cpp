@@ -693,12 +693,11 @@ TEST(KorDMFuncMovePatchwork, AStepCutBackIsToldFromAFoldOfThePickedPieceByItself
     ClassFigures figures;
     generated_drag(row.seed, row.grid, row.valence, 2, row.place, true, figures);
     EXPECT_EQ(figures.folds, 0);
-    if (row.own_fold) {
-      EXPECT_GE(figures.alone_folds, 1);
-      EXPECT_EQ(figures.alone_folds, figures.cut_back);
-    } else {
-      EXPECT_EQ(figures.alone_folds, 0);
-    }
+    // Whether the last steps are cut back at all hangs on the last digits of
+    // the solves (the sanitizer build takes 8249060 whole): what is cut back
+    // is told right. AStepThatWouldFoldIsCutBackAndReported cuts back its own
+    // folds in every build.
+    EXPECT_EQ(figures.alone_folds, row.own_fold ? figures.cut_back : 0);
   }
 }
 
