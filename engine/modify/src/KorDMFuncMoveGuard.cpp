@@ -1436,6 +1436,42 @@ void KorDMFuncMove::guarded_adjust(bool references) {
     if (!at_base) restore_base(base);
     return base;
   };
+  // The continued falloff as it is planned (the moves of every surface, the
+  // neighbours, their starts and the give-way count), kept while the picked
+  // surface's own laws are tried, and planned again as it was for the next
+  // step.
+  struct PlannedFalloff {
+    std::vector<std::pair<KorDMObject*, std::unique_ptr<KorRCPtr<KorDMMove>>>> moves;
+    KorArray<KorDMObject*> neighbours;
+    GuardNets starts;
+    int fallbacks = 0;
+  };
+  const auto keep_plan = [&]() {
+    PlannedFalloff plan;
+    for (const auto& [object, holder] : *data_->modified_infos)
+      plan.moves.emplace_back(object, holder ? std::make_unique<KorRCPtr<KorDMMove>>(*holder) : nullptr);
+    plan.neighbours = continued_neighbours_;
+    for (KorCgSurface* start : continued_starts_) plan.starts.push_back(guard_copy(start));
+    plan.fallbacks = falloff_fallbacks_;
+    return plan;
+  };
+  const auto plan_again = [&](PlannedFalloff& plan) {
+    for (auto& [object, move] : plan.moves) {
+      KorRCPtr<KorDMMove>** slot = data_->modified_infos->find(object);
+      if (!slot) {
+        data_->modified_infos->enter(object, move.release());
+        continue;
+      }
+      delete *slot;
+      *slot = move.release();
+    }
+    for (std::size_t k = 0; k < plan.neighbours.size(); ++k) {
+      continued_neighbours_.append(plan.neighbours[k]);
+      continued_own_moves_.append(nullptr);
+      continued_starts_.append(k < plan.starts.size() ? plan.starts[k].release() : nullptr);
+    }
+    falloff_fallbacks_ = plan.fallbacks;
+  };
   // A step the continued falloff takes whole but with a surface turned over
   // against the drag's start, where the accepted step had it not, is taken
   // with the picked surface's own laws instead where they take it whole
@@ -1454,41 +1490,26 @@ void KorDMFuncMove::guarded_adjust(bool references) {
   // turned it further folded it: steps 7 to 9 were cut back to 0.80, 0.09
   // and 0.02, and steps 10 to 17 took nothing. The own laws take step 5
   // whole, and the whole drag after it.
-  const auto own_laws_instead = [&]() {
-    std::vector<std::pair<KorDMObject*, std::unique_ptr<KorRCPtr<KorDMMove>>>> planned;
-    for (const auto& [object, holder] : *data_->modified_infos)
-      planned.emplace_back(object, holder ? std::make_unique<KorRCPtr<KorDMMove>>(*holder) : nullptr);
-    const KorArray<KorDMObject*> neighbours = continued_neighbours_;
-    GuardNets starts;
-    for (KorCgSurface* start : continued_starts_) starts.push_back(guard_copy(start));
-    const int fallbacks = falloff_fallbacks_;
-    const GuardNets falloff_nets = take_nets();
-    restore_accepted();
+  // The whole step with the picked surface's own laws, the continued falloff
+  // given way, from the surfaces as they are, readjusted.
+  const auto own_laws_step = [&]() {
     drop_continued_falloff(references);
     g.parts_path_free = false;
     set_part(1.0);
     apply_modification();
     pass();
+  };
+  const auto own_laws_instead = [&]() {
+    PlannedFalloff plan = keep_plan();
+    const GuardNets falloff_nets = take_nets();
+    restore_accepted();
+    own_laws_step();
     if ((!fails() || march() == 1.0) && !g.turns_over_from_start()) {
       accept_step(true);
       return;
     }
     // The falloff as it was planned, and its step.
-    for (auto& [object, move] : planned) {
-      KorRCPtr<KorDMMove>** slot = data_->modified_infos->find(object);
-      if (!slot) {
-        data_->modified_infos->enter(object, move.release());
-        continue;
-      }
-      delete *slot;
-      *slot = move.release();
-    }
-    for (std::size_t k = 0; k < neighbours.size(); ++k) {
-      continued_neighbours_.append(neighbours[k]);
-      continued_own_moves_.append(nullptr);
-      continued_starts_.append(k < starts.size() ? starts[k].release() : nullptr);
-    }
-    falloff_fallbacks_ = fallbacks;
+    plan_again(plan);
     for (std::size_t k = 0; k < g.pieces.size() && k < falloff_nets.size(); ++k)
       put_back(g.pieces[k], falloff_nets[k].get());
     for (StepGuard::Piece& piece : g.pieces) piece.candidate.reset();
@@ -1620,11 +1641,7 @@ void KorDMFuncMove::guarded_adjust(bool references) {
   // three, five steps in a row took nothing: the drag stopped there.)
   if (held == 0.0 && !continued_neighbours_.empty()) {
     restore_accepted();
-    drop_continued_falloff(references);
-    g.parts_path_free = false;
-    set_part(1.0);
-    apply_modification();
-    pass();
+    own_laws_step();
     if (!fails()) {
       accept_step(true);
       return;
@@ -1677,50 +1694,19 @@ void KorDMFuncMove::guarded_adjust(bool references) {
   // part of the rest is checked against the accepted step, so that the two
   // together show nothing that the step taken at once would be refused for.
   // Where nothing of the rest holds, the part that held stays, as before.
-  if (held > 0.0 && held < 1.0 && topo && !continued_neighbours_.empty() && !corner_adjust_ &&
-      std::all_of(continued_own_moves_.begin(), continued_own_moves_.end(),
-                  [](const KorRCPtr<KorDMMove>* own) { return own == nullptr; })) {
-    // The falloff as it is planned: the moves of every surface, the
-    // neighbours and their starts.
-    std::vector<std::pair<KorDMObject*, std::unique_ptr<KorRCPtr<KorDMMove>>>> planned;
-    for (const auto& [object, holder] : *data_->modified_infos)
-      planned.emplace_back(object, holder ? std::make_unique<KorRCPtr<KorDMMove>>(*holder) : nullptr);
-    const KorArray<KorDMObject*> neighbours = continued_neighbours_;
-    GuardNets starts;
-    for (KorCgSurface* start : continued_starts_) starts.push_back(guard_copy(start));
-    const int fallbacks = falloff_fallbacks_;
-    const auto plan_again = [&]() {
-      for (auto& [object, move] : planned) {
-        KorRCPtr<KorDMMove>** slot = data_->modified_infos->find(object);
-        if (!slot) {
-          data_->modified_infos->enter(object, move.release());
-          continue;
-        }
-        delete *slot;
-        *slot = move.release();
-      }
-      for (std::size_t k = 0; k < neighbours.size(); ++k) {
-        continued_neighbours_.append(neighbours[k]);
-        continued_own_moves_.append(nullptr);
-        continued_starts_.append(k < starts.size() ? starts[k].release() : nullptr);
-      }
-      falloff_fallbacks_ = fallbacks;
-    };
+  if (held > 0.0 && held < 1.0 && may_give_way()) {
+    PlannedFalloff plan = keep_plan();
     const GuardNets part = take_nets();
     set_part(held);
     from_diff = data_->diff;
     from_offset = data_->offset;
     from_nets = &part;
-    drop_continued_falloff(references);
-    g.parts_path_free = false;
-    set_part(1.0);
-    apply_modification();
-    pass();
+    own_laws_step();
     double rest = 1.0;
     if (fails()) rest = march();
     if (rest > 0.0) {
       set_part(rest);
-      plan_again();
+      plan_again(plan);
       ++falloff_rests_;
       if (rest == 1.0) {
         accept_step(true);
@@ -1730,7 +1716,7 @@ void KorDMFuncMove::guarded_adjust(bool references) {
       return;
     }
     // (The march left the surfaces of the part that held.)
-    plan_again();
+    plan_again(plan);
     from_nets = nullptr;
     from_diff = g.accepted_diff;
     from_offset = g.accepted_offset;

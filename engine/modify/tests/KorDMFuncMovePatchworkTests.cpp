@@ -647,10 +647,11 @@ void generated_drag(std::uint64_t seed, int grid, int valence, int pick_kind, in
     EXPECT_TRUE(alone.made) << "the picked piece by itself was not picked";
     EXPECT_LE(alone.off, kPickedPointHeld * step.size) << "the piece by itself picked another point";
     // A point of the surface moves by the share its pick gives it.
-    if (step.pick_kind == 1)
+    if (step.pick_kind == 1) {
       EXPECT_LE((alone.moved - step.asked * patch_pick_moves_by(*step.before, step.uv, 1)).length(),
                 kPickedPointHeld * step.size)
           << "the piece by itself picked another point";
+    }
     figures.alone_folds += alone.folds_whole() ? 1 : 0;
     figures.alone_folds_taken += alone.folds_taken() ? 1 : 0;
     char text[192];
