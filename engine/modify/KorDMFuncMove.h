@@ -275,7 +275,8 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   // when it ends at the picked surface's sides), and how many drags fell
   // back to the picked surface's own laws because the readjustment did not
   // carry the continued falloff, and in how many steps the own laws took the
-  // rest of a step the continued falloff held in part only.
+  // rest of a step the continued falloff held in part only, or the whole of a
+  // step the falloff took with a surface turned over against the drag's start.
   const KorArray<KorDMObject*>& continued_neighbours() const { return continued_neighbours_; }
   int falloff_fallbacks() const { return falloff_fallbacks_; }
   int falloff_rests() const { return falloff_rests_; }

@@ -1472,11 +1472,21 @@ void KorDMFuncMove::guarded_adjust(bool references) {
     }
     falloff_fallbacks_ = plan.fallbacks;
   };
+  // The whole step with the picked surface's own laws, the continued falloff
+  // given way, from the surfaces as they are, readjusted.
+  const auto own_laws_step = [&]() {
+    drop_continued_falloff(references);
+    g.parts_path_free = false;
+    set_part(1.0);
+    apply_modification();
+    pass();
+  };
   // A step the continued falloff takes whole but with a surface turned over
   // against the drag's start, where the accepted step had it not, is taken
   // with the picked surface's own laws instead where they take it whole
-  // without turning one over; the falloff then gives way for the rest of
-  // the drag. Otherwise the falloff's step stays. The guard measures each
+  // without turning one over; the falloff gives way for that step only and
+  // is planned again as it was for the next (counted as a rest of a step).
+  // Otherwise the falloff's step stays. The guard measures each
   // step against the last accepted one, so a falloff whose own placement
   // turns a strip of a surface over a little more at every step (the corner
   // of a seam's free end drawn round by the field continued across it) is
@@ -1489,22 +1499,18 @@ void KorDMFuncMove::guarded_adjust(bool references) {
   // laws did, read as a fold against the accepted step, and the parts that
   // turned it further folded it: steps 7 to 9 were cut back to 0.80, 0.09
   // and 0.02, and steps 10 to 17 took nothing. The own laws take step 5
-  // whole, and the whole drag after it.
-  // The whole step with the picked surface's own laws, the continued falloff
-  // given way, from the surfaces as they are, readjusted.
-  const auto own_laws_step = [&]() {
-    drop_continued_falloff(references);
-    g.parts_path_free = false;
-    set_part(1.0);
-    apply_modification();
-    pass();
-  };
+  // whole, and the drag is followed whole. (Where the falloff gave way for
+  // the rest of the drag, a star of six whose picked piece the falloff had
+  // kept from folding next to the inner point folded under its own laws
+  // later on, and two steps were cut back.)
   const auto own_laws_instead = [&]() {
     PlannedFalloff plan = keep_plan();
     const GuardNets falloff_nets = take_nets();
     restore_accepted();
     own_laws_step();
     if ((!fails() || march() == 1.0) && !g.turns_over_from_start()) {
+      plan_again(plan);
+      ++falloff_rests_;
       accept_step(true);
       return;
     }
