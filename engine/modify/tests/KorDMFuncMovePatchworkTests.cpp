@@ -488,9 +488,11 @@ GeneratedPick generated_pick(const PatchworkSession& s, bool star, int place) {
         if (seam.first.piece == pick.piece) side = seam.first.side;
         if (seam.second.piece == pick.piece) side = seam.second.side;
       }
+    else
+      side = KorCgTest_turned_side(s.generated, pick.piece, side);
     uv = KorCgTest_side_uv(*s.surface(pick.piece), side, 0.5);
   } else if (place == 1) {
-    uv = KorUVPar(1.0, 1.0);
+    uv = KorCgTest_turned_uv(s.generated, pick.piece, KorUVPar(1.0, 1.0));
     if (star)
       for (const KorCgTestCorner& corner : s.generated.corners)
         for (const KorCgTestCorner::Member& member : corner.members)
@@ -524,10 +526,12 @@ double patch_pick_moves_by(const KorCgSplineSurface& surface, const KorUVPar& uv
 // `poles` above `poles_degree` gives every piece of a grid the same basis of
 // that many poles and that degree in both directions (fine pieces).
 // The steps cut back go to `cut` (to be checked on the picked piece by
-// itself once the drag's session has gone).
+// itself once the drag's session has gone). `reoriented` turns the pieces'
+// parameters and mirrors some of them (KorCgTest_turn_pieces): neighbours
+// meet side to side in any way, some with their normals facing apart.
 void generated_drag_steps(std::uint64_t seed, int grid, int valence, int pick_kind, int place, bool full,
                           ClassFigures& figures, int fixed_steps, int poles, int poles_degree,
-                          std::vector<PickedAloneStep>& cut) {
+                          std::vector<PickedAloneStep>& cut, bool reoriented) {
   std::mt19937 rng(static_cast<std::uint32_t>(seed * 7919u + 29u));
   KorAssertionRecorder recorder;
   KorCgTestPatchworkOptions options;
@@ -535,9 +539,10 @@ void generated_drag_steps(std::uint64_t seed, int grid, int valence, int pick_ki
   options.poles = poles;
   options.poles_degree = poles_degree;
   const bool star = grid == 0;
-  PatchworkSession s(
-      star ? KorCgTest_make_star_patchwork(seed, valence, false) : KorCgTest_make_grid_patchwork(seed, grid, options),
-      std::max(grid, 1), std::max(grid, 1));
+  KorCgTestPatchwork made =
+      star ? KorCgTest_make_star_patchwork(seed, valence, false) : KorCgTest_make_grid_patchwork(seed, grid, options);
+  if (reoriented) KorCgTest_turn_pieces(made, seed * 31u + 7u, true);
+  PatchworkSession s(std::move(made), std::max(grid, 1), std::max(grid, 1));
   SCOPED_TRACE(s.generated.text + " pick kind " + std::to_string(pick_kind) + " place " + std::to_string(place));
   const std::vector<Kor3dPoint> before = s.control_points();
   const GeneratedPick pick = generated_pick(s, star, place);
@@ -636,10 +641,12 @@ void generated_drag_steps(std::uint64_t seed, int grid, int valence, int pick_ki
 // its seed, and the share each such step took with what the piece by
 // itself does (where the whole step folds it, and the largest part it takes).
 void generated_drag(std::uint64_t seed, int grid, int valence, int pick_kind, int place, bool full,
-                    ClassFigures& figures, int fixed_steps = 0, int poles = 0, int poles_degree = 3) {
+                    ClassFigures& figures, int fixed_steps = 0, int poles = 0, int poles_degree = 3,
+                    bool reoriented = false) {
   std::vector<PickedAloneStep> cut;
   const int steps_before = figures.steps;
-  generated_drag_steps(seed, grid, valence, pick_kind, place, full, figures, fixed_steps, poles, poles_degree, cut);
+  generated_drag_steps(seed, grid, valence, pick_kind, place, full, figures, fixed_steps, poles, poles_degree, cut,
+                       reoriented);
   std::string shares;
   for (const PickedAloneStep& step : cut) {
     SCOPED_TRACE("step " + std::to_string(step.step) + " cut back, the picked piece by itself");
@@ -712,25 +719,28 @@ TEST(KorDMFuncMovePatchwork, DragsOnGeneratedPatchworksKeepEverySeamNeverFoldAnd
   const int instances = full ? asked : 1;
   SCOPED_TRACE("MOVE_PATCHWORK_SEED_OFFSET " + std::to_string(patch_seed_offset()));
   const char* places[] = {"edge", "corner", "middle"};
-  for (int grid : {2, 3, 0})
-    for (int pick_kind : {2, 1})
-      for (int place = 0; place < 3; ++place) {
-        const std::string name = std::string("generated ") +
-                                 (grid ? std::to_string(grid) + "x" + std::to_string(grid) : std::string("star")) +
-                                 " " + (pick_kind == 2 ? "control point" : "surface point") + " next to " +
-                                 places[place];
-        if (!patch_class_wanted(name)) continue;
-        // The quick run takes one place a generator and pick kind, in turn.
-        if (!full && place != (grid + pick_kind) % 3) continue;
-        ClassFigures figures;
-        for (int i = full ? patch_first_instance() : 0; i < instances; ++i) {
-          const std::uint64_t seed = 9000u + 100u * static_cast<unsigned>(grid) +
-                                     30u * static_cast<unsigned>(pick_kind) + 10u * static_cast<unsigned>(place) +
-                                     1000u * static_cast<unsigned>(i) + patch_seed_offset();
-          generated_drag(seed, grid, 3 + (i + place + pick_kind) % 4, pick_kind, place, full, figures);
+  // Every class also with its pieces reoriented (see generated_drag_steps).
+  for (bool reoriented : {false, true})
+    for (int grid : {2, 3, 0})
+      for (int pick_kind : {2, 1})
+        for (int place = 0; place < 3; ++place) {
+          const std::string name = std::string("generated ") + (reoriented ? "reoriented " : "") +
+                                   (grid ? std::to_string(grid) + "x" + std::to_string(grid) : std::string("star")) +
+                                   " " + (pick_kind == 2 ? "control point" : "surface point") + " next to " +
+                                   places[place];
+          if (!patch_class_wanted(name)) continue;
+          // The quick run takes one place a generator and pick kind, in turn.
+          if (!full && place != (grid + pick_kind + (reoriented ? 1 : 0)) % 3) continue;
+          ClassFigures figures;
+          for (int i = full ? patch_first_instance() : 0; i < instances; ++i) {
+            const std::uint64_t seed = 9000u + 100u * static_cast<unsigned>(grid) +
+                                       30u * static_cast<unsigned>(pick_kind) + 10u * static_cast<unsigned>(place) +
+                                       1000u * static_cast<unsigned>(i) + patch_seed_offset();
+            generated_drag(seed, grid, 3 + (i + place + pick_kind) % 4, pick_kind, place, full, figures, 0, 0, 3,
+                           reoriented);
+          }
+          figures.print(name.c_str());
         }
-        figures.print(name.c_str());
-      }
 }
 
 namespace {
@@ -751,6 +761,7 @@ struct SeededDrag {
   int most_cut_back, most_stalled;
   double least_followed;           // share of the drag's steps
   double least_normal_turn = 0.0;  // cosine of the largest turn of a normal in a step
+  bool reoriented = false;         // the pieces turned and some mirrored (see generated_drag_steps)
 };
 
 const SeededDrag kSeededDrags[] = {
@@ -1220,6 +1231,18 @@ const SeededDrag kSeededDrags[] = {
     // whole.
     {"AFalloffTurningAStripOverAgainstTheStartGivesWayToTheOwnLaws", 8342080, 0, 4, 2, 2, true, 0, 0, 3, 0, 0, 0.0,
      0.0},
+    // A control point next to the middle piece's shared side of a generated
+    // 3 x 3 grid (13 steps) and a surface point next to the inner point of a
+    // generated star of five (12 steps), every piece's parameters turned and
+    // some pieces mirrored, so that neighbours meet with their normals facing
+    // apart along some seams. The network solve of the readjustment left such
+    // a seam out, and with it both its pieces: the pass answered false on
+    // most steps, the grid's first step was cut back to 0.33 and no later
+    // step took anything, the star's second step was cut back to 0.31. The
+    // solve's rows are those of the geometry alone and hold either way round:
+    // both drags are followed whole.
+    {"NeighboursWhoseNormalsFaceApartFollowADragOnAGrid", 11360, 3, 3, 2, 0, true, 0, 0, 3, 0, 0, 0.0, 0.0, true},
+    {"NeighboursWhoseNormalsFaceApartFollowADragOnAStar", 9040, 0, 5, 1, 1, true, 0, 0, 3, 0, 0, 0.0, 0.0, true},
 };
 
 }  // namespace
@@ -1229,7 +1252,8 @@ class KorDMFuncMovePatchworkSeededDrag : public ::testing::TestWithParam<SeededD
 TEST_P(KorDMFuncMovePatchworkSeededDrag, IsFollowedWithoutAFoldAndWithinTheTolerances) {
   const SeededDrag& d = GetParam();
   ClassFigures figures;
-  generated_drag(d.seed, d.grid, d.valence, d.pick_kind, d.place, d.full, figures, d.steps, d.poles, d.poles_degree);
+  generated_drag(d.seed, d.grid, d.valence, d.pick_kind, d.place, d.full, figures, d.steps, d.poles, d.poles_degree,
+                 d.reoriented);
   EXPECT_EQ(figures.folds, 0);
   EXPECT_EQ(figures.within, figures.steps);
   if (d.most_cut_back >= 0) {

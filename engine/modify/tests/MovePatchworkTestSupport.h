@@ -407,8 +407,9 @@ inline ProfileFigures patch_profile(const PatchworkSession& s, const std::vector
 inline EdgeFigures patch_worst_seams(const PatchworkSession& s, int samples = 51) {
   EdgeFigures worst;
   for (const KorCgTestSeam& seam : s.generated.seams) {
-    const KorCgTestSeamFigures f = KorCgTest_measure_seam(*s.surface(seam.first.piece), seam.first,
-                                                          *s.surface(seam.second.piece), seam.second, samples);
+    const KorCgTestSeamFigures f =
+        KorCgTest_measure_seam(*s.surface(seam.first.piece), seam.first, *s.surface(seam.second.piece), seam.second,
+                               samples, 0.0, seam.opposed);
     worst.gap = std::max(worst.gap, f.gap);
     worst.angle = std::max(worst.angle, f.angle);
     // Against the largest curvature along the seam, as above at least 1e-2

@@ -2220,10 +2220,13 @@ void net_collect_edges(KorScMesh* mesh, std::vector<NetSurface>& nets, std::vect
       bool plain = s1 && s2 && !r->object1->is_face() && !r->object2->is_face() && r->srf_edge_info1 >= 1 &&
                    r->srf_edge_info1 <= 4 && r->srf_edge_info2 >= 1 && r->srf_edge_info2 <= 4 &&
                    r->data.samples.size() >= 2;
+      // (Normals that face apart along the edge, a piece parametrised the
+      // other way round, ask for nothing else: the rows below are those of
+      // the geometry alone, which the orientation does not enter. Left out
+      // of the solve, such an edge held both of its pieces, and the pass
+      // answered false on generated patchworks with some pieces mirrored.)
       for (const KorDMSrfContSingleData* s : r->data.samples)
-        if (!s || !s->par1 || !s->par2 || s->offset.length() > 0.0 || std::fabs(s->sin_angle) > 1e-12 ||
-            s->cos_angle < 0.0)
-          plain = false;
+        if (!s || !s->par1 || !s->par2 || s->offset.length() > 0.0 || std::fabs(s->sin_angle) > 1e-12) plain = false;
       if (!plain) {
         for (int n : {n1, n2})
           if (n >= 0) {

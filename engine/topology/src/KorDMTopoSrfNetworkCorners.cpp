@@ -82,9 +82,9 @@ int corner_members(const std::vector<CornerEnd>& ends, const KorScHashMap<KorDMO
     const KorArray<KorDMSrfContSingleData*>& samples = r->data.samples;
     if (samples.empty()) return 0;
     const KorDMSrfContSingleData* s = c.end == 0 ? samples[0] : samples.last();
-    if (!s || !s->par1 || !s->par2 || s->offset.length() > 0.0 || std::fabs(s->sin_angle) > kCornerPlainAngle ||
-        !(s->cos_angle > 0.0))
-      return 0;
+    // (Pieces whose normals face apart meet as well: the corner's normal and
+    // form below are taken the same way round for all of them.)
+    if (!s || !s->par1 || !s->par2 || s->offset.length() > 0.0 || std::fabs(s->sin_angle) > kCornerPlainAngle) return 0;
     const KorDMContInfo& info = r->cont_info;
     level = std::min(level, info.pos_info < 2 ? 0 : info.tan_info < 2 ? 1 : info.cur_info < 2 ? 2 : 3);
     joined = true;

@@ -199,7 +199,8 @@ struct PatchworkTWork : PatchworkTTopology {
   }
   KorCgTestSeamFigures seam(std::size_t k, int samples = 50) const {
     const KorCgTestSeam& s = w.seams[k];
-    return KorCgTest_measure_seam(surface(s.first.piece), s.first, surface(s.second.piece), s.second, samples);
+    return KorCgTest_measure_seam(surface(s.first.piece), s.first, surface(s.second.piece), s.second, samples, 0.0,
+                                  s.opposed);
   }
   std::vector<KorCgTestSeamFigures> seams() const {
     std::vector<KorCgTestSeamFigures> all;
@@ -521,6 +522,35 @@ TEST(KorDMTopoSrfEdgePatchworks, Grids) {
           (void)after;
         });
     patchwork_t_expect_share(worst, 0.93, "grid " + std::to_string(n));
+  }
+}
+
+// The grids and stars above with every piece's parameters turned and about
+// half of the pieces mirrored: neighbours meet side to side in any way, and
+// along some seams their normals face apart. The pass holds them as it holds
+// the pieces as generated. (It once left every seam whose normals face
+// apart out of its solve, with both of its pieces: passes answered false,
+// and up to two in five seams of a star stayed where the lift left them.)
+TEST(KorDMTopoSrfEdgePatchworks, ReorientedPiecesAreHeldAsTheGeneratedOnes) {
+  const auto reoriented = [](KorCgTestPatchwork w, std::uint64_t seed) {
+    KorCgTest_turn_pieces(w, seed * 31u + 7u, true);
+    return w;
+  };
+  const auto no_check = [](const PatchworkTWork&, const std::vector<KorCgTestSeamFigures>&, int) {};
+  for (int n = 2; n <= 3; ++n) {
+    const PatchworkTWorst worst = patchwork_t_run(
+        1000u * n + 500u, [&](std::uint64_t seed) { return reoriented(KorCgTest_make_grid_patchwork(seed, n), seed); },
+        no_check);
+    EXPECT_EQ(worst.refused, 0) << "grid " << n;
+    patchwork_t_expect_share(worst, 0.93, "reoriented grid " + std::to_string(n));
+  }
+  for (int valence = 3; valence <= 6; ++valence) {
+    const PatchworkTWorst worst = patchwork_t_run(
+        2000u + 100u * valence + 50u,
+        [&](std::uint64_t seed) { return reoriented(KorCgTest_make_star_patchwork(seed, valence, false), seed); },
+        no_check);
+    EXPECT_EQ(worst.refused, 0) << "star " << valence;
+    patchwork_t_expect_share(worst, valence == 3 ? 0.85 : 0.9, "reoriented star " + std::to_string(valence));
   }
 }
 

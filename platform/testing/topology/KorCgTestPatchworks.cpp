@@ -377,6 +377,112 @@ KorUVPar KorCgTest_side_uv(const KorCgSurface& surface, int side, double fractio
 
 namespace {
 
+// Turn t of the unit square: t % 4 quarter turns counter-clockwise, then
+// (t >= 4) u mirrored.
+KorUVPar patch_turn_uv(int t, const KorUVPar& uv) {
+  double u = uv.u(), v = uv.v();
+  for (int k = 0; k < t % 4; ++k) {
+    const double x = u;
+    u = 1.0 - v;
+    v = x;
+  }
+  return KorUVPar(t >= 4 ? 1.0 - u : u, v);
+}
+
+// The basis over [0, 1] run backwards.
+KorSbQrtBSpline patch_reversed_basis(const KorSbQrtBSpline& b) {
+  KorArray<double> bps;
+  KorArray<int> mults;
+  for (std::size_t k = b.n_bp(); k-- > 0;) {
+    bps.append(1.0 - b.bp_val(k));
+    mults.append(b.bp_mult(k));
+  }
+  return KorSbQrtBSpline(b.degree(), bps, mults);
+}
+
+// Piece `p` with its parameter square turned by t (see patch_turn_uv): the
+// new surface at the turned uv is the old one at uv.
+KorCgSplineSurface* patch_turned_piece(const KorCgSplineSurface& p, int t) {
+  const std::size_t nu = p.n_control_points_u(), nv = p.n_control_points_v();
+  const int q = t % 4;
+  const bool swap = q % 2 == 1;
+  // One quarter turn: u' = 1 - v, v' = u; two: u' = 1 - u, v' = 1 - v;
+  // three: u' = v, v' = 1 - u. The mirror runs u' backwards.
+  const bool rev_u = (q == 1 || q == 2) != (t >= 4), rev_v = q == 2 || q == 3;
+  const KorSbQrtBSpline& first = swap ? p.basis_v() : p.basis_u();
+  const KorSbQrtBSpline& second = swap ? p.basis_u() : p.basis_v();
+  const KorSbQrtBSpline bu = rev_u ? patch_reversed_basis(first) : first;
+  const KorSbQrtBSpline bv = rev_v ? patch_reversed_basis(second) : second;
+  const std::size_t mu = swap ? nv : nu, mv = swap ? nu : nv;
+  KorArray<Kor3dPoint> points;
+  for (std::size_t j = 0; j < mv; ++j)
+    for (std::size_t i = 0; i < mu; ++i) {
+      const std::size_t a = rev_u ? mu - 1 - i : i, b = rev_v ? mv - 1 - j : j;
+      points.append(swap ? p.control_point(b, a) : p.control_point(a, b));
+    }
+  return new KorCgSplineSurface(bu, bv, points, nullptr, true);
+}
+
+// Side index `side` after turn t: a quarter turn takes each side to the
+// next one, keeping its run; the mirror takes u-max and u-min into each
+// other and runs every side backwards.
+int patch_turned_side_index(int t, int side) {
+  const int turned = (side + t % 4) % 4;
+  return t >= 4 ? (4 - turned) % 4 : turned;
+}
+
+// A side of a piece, with the part it covers, after the piece's turn t.
+KorCgTestSide patch_turned_side(const KorCgTestSide& side, int t) {
+  KorCgTestSide out = side;
+  out.side = patch_turned_side_index(t, side.side);
+  if (t >= 4) {
+    out.from = 1.0 - side.to;
+    out.to = 1.0 - side.from;
+  }
+  return out;
+}
+
+}  // namespace
+
+void KorCgTest_turn_pieces(KorCgTestPatchwork& w, std::uint64_t seed, bool mirrors) {
+  KorCgTestRandom r(seed);
+  w.turns.assign(w.pieces.size(), 0);
+  for (std::size_t k = 0; k < w.pieces.size(); ++k) {
+    const int t = r.integer(0, 3) + (mirrors && r.chance(0.5) ? 4 : 0);
+    w.turns[k] = t;
+    if (t == 0) continue;
+    KorCgSplineSurface* turned = patch_turned_piece(*w.pieces[k], t);
+    delete w.pieces[k];
+    w.pieces[k] = turned;
+  }
+  for (KorCgTestSeam& seam : w.seams) {
+    const int a = w.turns[seam.first.piece], b = w.turns[seam.second.piece];
+    seam.first = patch_turned_side(seam.first, a);
+    seam.second = patch_turned_side(seam.second, b);
+    seam.opposed = seam.opposed != ((a >= 4) != (b >= 4));
+  }
+  for (KorCgTestSide& side : w.plane_sides) side = patch_turned_side(side, w.turns[side.piece]);
+  for (KorCgTestCorner& corner : w.corners)
+    for (KorCgTestCorner::Member& member : corner.members) {
+      member.uv = patch_turn_uv(w.turns[member.piece], member.uv);
+      member.mirrored = member.mirrored != (w.turns[member.piece] >= 4);
+    }
+  std::ostringstream s;
+  s << " turns:";
+  for (int q : w.turns) s << " " << q;
+  w.text += s.str();
+}
+
+KorUVPar KorCgTest_turned_uv(const KorCgTestPatchwork& w, int k, const KorUVPar& uv) {
+  return w.turns.empty() ? uv : patch_turn_uv(w.turns[static_cast<std::size_t>(k)], uv);
+}
+
+int KorCgTest_turned_side(const KorCgTestPatchwork& w, int k, int side) {
+  return w.turns.empty() ? side : patch_turned_side_index(w.turns[static_cast<std::size_t>(k)], side);
+}
+
+namespace {
+
 Kor3dVector patch_normal(const KorCgSurfaceJet& j) {
   return (j.du() * j.dv()).normalized();
 }
@@ -437,7 +543,7 @@ double patch_closest_fraction(const KorCgSurface& s, const KorCgTestSide& side, 
 
 KorCgTestSeamFigures KorCgTest_measure_seam(const KorCgSurface& first, const KorCgTestSide& first_side,
                                             const KorCgSurface& second, const KorCgTestSide& second_side, int samples,
-                                            double required_angle) {
+                                            double required_angle, bool opposed) {
   KorCgTestSeamFigures m;
   std::vector<double> k1s, k2s;
   for (int k = 0; k < samples; ++k) {
@@ -447,7 +553,7 @@ KorCgTestSeamFigures KorCgTest_measure_seam(const KorCgSurface& first, const Kor
     first.evaluate_jet(uv1, j1, 2);
     const double f2 = patch_closest_fraction(second, second_side, j1.position());
     second.evaluate_jet(KorCgTest_side_uv(second, second_side.side, f2), j2, 2);
-    const Kor3dVector n1 = patch_normal(j1), n2 = patch_normal(j2);
+    const Kor3dVector n1 = patch_normal(j1), n2 = opposed ? -patch_normal(j2) : patch_normal(j2);
     m.gap = std::max(m.gap, j1.position().distance(j2.position()));
     m.angle = std::max(m.angle, std::fabs(n1.angle(n2) - required_angle));
     const Kor3dVector along = (first_side.side % 2 == 0) ? j1.du() : j1.dv();
@@ -470,11 +576,14 @@ KorCgTestCornerFigures KorCgTest_measure_corner(const std::vector<const KorCgSur
   if (corner.members.empty()) return m;
   KorCgSurfaceJet first;
   surfaces[corner.members[0].piece]->evaluate_jet(corner.members[0].uv, first, 1);
+  const auto normal = [&](const KorCgSurfaceJet& j, std::size_t k) {
+    return corner.members[k].mirrored ? -patch_normal(j) : patch_normal(j);
+  };
   for (std::size_t k = 1; k < corner.members.size(); ++k) {
     KorCgSurfaceJet j;
     surfaces[corner.members[k].piece]->evaluate_jet(corner.members[k].uv, j, 1);
     m.point = std::max(m.point, j.position().distance(first.position()));
-    m.normal = std::max(m.normal, patch_normal(j).angle(patch_normal(first)));
+    m.normal = std::max(m.normal, normal(j, k).angle(normal(first, 0)));
   }
   return m;
 }

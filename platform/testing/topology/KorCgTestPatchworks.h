@@ -58,6 +58,7 @@ struct KorCgTestSide {
 // Two sides that meet along their whole length (or along the given parts).
 struct KorCgTestSeam {
   KorCgTestSide first, second;
+  bool opposed = false;  // the two pieces' normals face opposite ways along it
 };
 
 // Pieces meeting at one point, each with its own uv there.
@@ -65,6 +66,7 @@ struct KorCgTestCorner {
   struct Member {
     int piece;
     KorUVPar uv;
+    bool mirrored = false;  // the piece's normals face the other way (KorCgTest_turn_pieces)
   };
   std::vector<Member> members;
 };
@@ -76,6 +78,7 @@ struct KorCgTestPatchwork {
   std::vector<KorCgTestSide> plane_sides;  // sides lying in the plane x = 0 (mirrored patchworks)
   double size = 1.0;                       // the typical extent of a piece
   std::string text;                        // what was built, for failure messages
+  std::vector<int> turns;                  // each piece's turn (KorCgTest_turn_pieces), none when empty
 };
 
 // What varies between the pieces: the largest degree (3 to 5), whether every
@@ -110,6 +113,22 @@ void KorCgTest_lift_piece(KorCgSplineSurface& piece, KorCgTestRandom& random, do
 // The uv of a fraction along a side of a surface.
 KorUVPar KorCgTest_side_uv(const KorCgSurface& surface, int side, double fraction);
 
+// Turns the parameter square of every piece of `w` by a quarter turn, a
+// half turn, three quarters or not at all, drawn from `seed`: each piece
+// keeps its shape, while its sides, their runs and its corners come to lie
+// elsewhere in its parameters, so that neighbours no longer meet u-max to
+// u-min. With `mirrors` a piece may also be mirrored (u runs backwards
+// after the turn): its normals then face the other way, and the seams with
+// its neighbours are `opposed` where one of the two pieces is mirrored.
+// The seams, corners and plane sides follow; `turns` keeps each piece's
+// turn (0-3 quarter turns, plus 4 where mirrored). Pieces over the unit
+// square only.
+void KorCgTest_turn_pieces(KorCgTestPatchwork& w, std::uint64_t seed, bool mirrors = false);
+// Side `side` of piece k before the turn, after it.
+int KorCgTest_turned_side(const KorCgTestPatchwork& w, int k, int side);
+// Where the point `uv` of piece k before the turn lies after it.
+KorUVPar KorCgTest_turned_uv(const KorCgTestPatchwork& w, int k, const KorUVPar& uv);
+
 // Continuity across one seam at `samples` points of its first side: the gap
 // to the closest point on the second side, the angle between the normals
 // (less the required angle), and the largest difference of the normal
@@ -123,7 +142,7 @@ struct KorCgTestSeamFigures {
 };
 KorCgTestSeamFigures KorCgTest_measure_seam(const KorCgSurface& first, const KorCgTestSide& first_side,
                                             const KorCgSurface& second, const KorCgTestSide& second_side,
-                                            int samples = 50, double required_angle = 0.0);
+                                            int samples = 50, double required_angle = 0.0, bool opposed = false);
 
 // The spread of the points and of the normals of the pieces at a corner.
 struct KorCgTestCornerFigures {
