@@ -469,6 +469,7 @@ namespace {
 struct GeneratedPick {
   int piece = 0;
   KorUVPar uv;
+  KorUVPar unit;  // uv over the piece's parameter ranges taken to [0, 1]
 };
 
 // Next to an inner edge (place 0), an inner corner (1) or in the middle (2)
@@ -480,6 +481,10 @@ GeneratedPick generated_pick(const PatchworkSession& s, bool star, int place) {
   pick.piece =
       star ? 0 : s.piece(s.spec.rows / 2 - (s.spec.rows == 2 ? 1 : 0), s.spec.cols / 2 - (s.spec.cols == 2 ? 1 : 0));
   const auto inward = [](double t) { return t <= 0.0 ? 0.07 : t >= 1.0 ? 0.93 : t; };
+  const KorUVPar lo = s.surface(pick.piece)->uv_min(), hi = s.surface(pick.piece)->uv_max();
+  const auto unit = [&](const KorUVPar& at) {
+    return KorUVPar((at.u() - lo.u()) / (hi.u() - lo.u()), (at.v() - lo.v()) / (hi.v() - lo.v()));
+  };
   KorUVPar uv(0.5, 0.5);
   if (place == 0) {
     int side = 1;
@@ -490,15 +495,16 @@ GeneratedPick generated_pick(const PatchworkSession& s, bool star, int place) {
       }
     else
       side = KorCgTest_turned_side(s.generated, pick.piece, side);
-    uv = KorCgTest_side_uv(*s.surface(pick.piece), side, 0.5);
+    uv = unit(KorCgTest_side_uv(*s.surface(pick.piece), side, 0.5));
   } else if (place == 1) {
     uv = KorCgTest_turned_uv(s.generated, pick.piece, KorUVPar(1.0, 1.0));
     if (star)
       for (const KorCgTestCorner& corner : s.generated.corners)
         for (const KorCgTestCorner::Member& member : corner.members)
-          if (member.piece == pick.piece && corner.members.size() > 2) uv = member.uv;
+          if (member.piece == pick.piece && corner.members.size() > 2) uv = unit(member.uv);
   }
-  pick.uv = KorUVPar(inward(uv.u()), inward(uv.v()));
+  pick.unit = KorUVPar(inward(uv.u()), inward(uv.v()));
+  pick.uv = KorUVPar(lo.u() + (hi.u() - lo.u()) * pick.unit.u(), lo.v() + (hi.v() - lo.v()) * pick.unit.v());
   return pick;
 }
 
@@ -541,15 +547,15 @@ void generated_drag_steps(std::uint64_t seed, int grid, int valence, int pick_ki
   const bool star = grid == 0;
   KorCgTestPatchwork made =
       star ? KorCgTest_make_star_patchwork(seed, valence, false) : KorCgTest_make_grid_patchwork(seed, grid, options);
-  if (reoriented) KorCgTest_turn_pieces(made, seed * 31u + 7u, true);
+  if (reoriented) KorCgTest_turn_pieces(made, seed * 31u + 7u, true, true);
   PatchworkSession s(std::move(made), std::max(grid, 1), std::max(grid, 1));
   SCOPED_TRACE(s.generated.text + " pick kind " + std::to_string(pick_kind) + " place " + std::to_string(place));
   const std::vector<Kor3dPoint> before = s.control_points();
   const GeneratedPick pick = generated_pick(s, star, place);
   const KorCgSplineSurface& picked = *s.surface(pick.piece);
   const int nu = picked.n_control_points_u(), nv = picked.n_control_points_v();
-  const int ci = std::clamp(static_cast<int>(std::lround(pick.uv.u() * (nu - 1))), 1, nu - 2);
-  const int cj = std::clamp(static_cast<int>(std::lround(pick.uv.v() * (nv - 1))), 1, nv - 2);
+  const int ci = std::clamp(static_cast<int>(std::lround(pick.unit.u() * (nu - 1))), 1, nu - 2);
+  const int cj = std::clamp(static_cast<int>(std::lround(pick.unit.v() * (nv - 1))), 1, nv - 2);
   const Kor3dPoint at = pick_kind == 2 ? picked.control_point(ci, cj) : picked.position(pick.uv);
   // The start of the drag may cut the pieces finer but keeps every shape.
   const auto shapes_before = patch_copies(s);
@@ -1934,8 +1940,8 @@ void star_corner_drag(std::uint64_t seed, int valence, int pick_kind, double lif
   const GeneratedPick pick = generated_pick(s, true, 1);
   const KorCgSplineSurface& picked = *s.surface(pick.piece);
   const int nu = picked.n_control_points_u(), nv = picked.n_control_points_v();
-  const int ci = std::clamp(static_cast<int>(std::lround(pick.uv.u() * (nu - 1))), 1, nu - 2);
-  const int cj = std::clamp(static_cast<int>(std::lround(pick.uv.v() * (nv - 1))), 1, nv - 2);
+  const int ci = std::clamp(static_cast<int>(std::lround(pick.unit.u() * (nu - 1))), 1, nu - 2);
+  const int cj = std::clamp(static_cast<int>(std::lround(pick.unit.v() * (nv - 1))), 1, nv - 2);
   const Kor3dPoint at = pick_kind == 2 ? picked.control_point(ci, cj) : picked.position(pick.uv);
   const auto start = patch_copies(s);
   // The start of the drag may cut the pieces finer but keeps every shape.

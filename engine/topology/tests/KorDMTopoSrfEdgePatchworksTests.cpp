@@ -533,7 +533,7 @@ TEST(KorDMTopoSrfEdgePatchworks, Grids) {
 // and up to two in five seams of a star stayed where the lift left them.)
 TEST(KorDMTopoSrfEdgePatchworks, ReorientedPiecesAreHeldAsTheGeneratedOnes) {
   const auto reoriented = [](KorCgTestPatchwork w, std::uint64_t seed) {
-    KorCgTest_turn_pieces(w, seed * 31u + 7u, true);
+    KorCgTest_turn_pieces(w, seed * 31u + 7u, true, true);
     return w;
   };
   const auto no_check = [](const PatchworkTWork&, const std::vector<KorCgTestSeamFigures>&, int) {};

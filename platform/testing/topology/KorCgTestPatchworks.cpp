@@ -444,7 +444,7 @@ KorCgTestSide patch_turned_side(const KorCgTestSide& side, int t) {
 
 }  // namespace
 
-void KorCgTest_turn_pieces(KorCgTestPatchwork& w, std::uint64_t seed, bool mirrors) {
+void KorCgTest_turn_pieces(KorCgTestPatchwork& w, std::uint64_t seed, bool mirrors, bool ranges) {
   KorCgTestRandom r(seed);
   w.turns.assign(w.pieces.size(), 0);
   for (std::size_t k = 0; k < w.pieces.size(); ++k) {
@@ -467,6 +467,20 @@ void KorCgTest_turn_pieces(KorCgTestPatchwork& w, std::uint64_t seed, bool mirro
       member.uv = patch_turn_uv(w.turns[member.piece], member.uv);
       member.mirrored = member.mirrored != (w.turns[member.piece] >= 4);
     }
+  if (ranges) {
+    for (KorCgSplineSurface* piece : w.pieces) {
+      const double u0 = r.uniform(-5.0, 5.0), v0 = r.uniform(-5.0, 5.0);
+      const double lu = std::exp(r.uniform(std::log(0.05), std::log(20.0)));
+      const double lv = std::exp(r.uniform(std::log(0.05), std::log(20.0)));
+      (void)piece->reparametrize(KorInterval(u0, u0 + lu), KorInterval(v0, v0 + lv));
+    }
+    for (KorCgTestCorner& corner : w.corners)
+      for (KorCgTestCorner::Member& member : corner.members) {
+        const KorCgSplineSurface& p = *w.pieces[static_cast<std::size_t>(member.piece)];
+        const KorUVPar lo = p.uv_min(), hi = p.uv_max();
+        member.uv = KorUVPar(lo.u() + (hi.u() - lo.u()) * member.uv.u(), lo.v() + (hi.v() - lo.v()) * member.uv.v());
+      }
+  }
   std::ostringstream s;
   s << " turns:";
   for (int q : w.turns) s << " " << q;

@@ -120,13 +120,15 @@ KorUVPar KorCgTest_side_uv(const KorCgSurface& surface, int side, double fractio
 // u-min. With `mirrors` a piece may also be mirrored (u runs backwards
 // after the turn): its normals then face the other way, and the seams with
 // its neighbours are `opposed` where one of the two pieces is mirrored.
-// The seams, corners and plane sides follow; `turns` keeps each piece's
-// turn (0-3 quarter turns, plus 4 where mirrored). Pieces over the unit
-// square only.
-void KorCgTest_turn_pieces(KorCgTestPatchwork& w, std::uint64_t seed, bool mirrors = false);
+// With `ranges` each piece's parameters then run over ranges of their own
+// (from -5 to 5 onwards, 0.05 to 20 long). The seams, corners and plane
+// sides follow; `turns` keeps each piece's turn (0-3 quarter turns, plus 4
+// where mirrored). Pieces over the unit square only.
+void KorCgTest_turn_pieces(KorCgTestPatchwork& w, std::uint64_t seed, bool mirrors = false, bool ranges = false);
 // Side `side` of piece k before the turn, after it.
 int KorCgTest_turned_side(const KorCgTestPatchwork& w, int k, int side);
-// Where the point `uv` of piece k before the turn lies after it.
+// Where the point `uv` of piece k before the turn lies after it, over the
+// unit square (before any new ranges).
 KorUVPar KorCgTest_turned_uv(const KorCgTestPatchwork& w, int k, const KorUVPar& uv);
 
 // Continuity across one seam at `samples` points of its first side: the gap
