@@ -525,12 +525,14 @@ TEST(KorDMTopoSrfEdgePatchworks, Grids) {
   }
 }
 
-// The grids and stars above with every piece's parameters turned and about
-// half of the pieces mirrored: neighbours meet side to side in any way, and
-// along some seams their normals face apart. The pass holds them as it holds
-// the pieces as generated. (It once left every seam whose normals face
-// apart out of its solve, with both of its pieces: passes answered false,
-// and up to two in five seams of a star stayed where the lift left them.)
+// The grids, stars and T-junctions above with every piece's parameters
+// turned, about half of the pieces mirrored and each piece over parameter
+// ranges of its own: neighbours meet side to side in any way, and along
+// some seams their normals face apart. The pass holds them as it holds the
+// pieces as generated, and answers true. (It once left every seam whose
+// normals face apart out of its solve, with both of its pieces: passes
+// answered false, and up to two in five seams of a star stayed where the
+// lift left them.)
 TEST(KorDMTopoSrfEdgePatchworks, ReorientedPiecesAreHeldAsTheGeneratedOnes) {
   const auto reoriented = [](KorCgTestPatchwork w, std::uint64_t seed) {
     KorCgTest_turn_pieces(w, seed * 31u + 7u, true, true);
@@ -552,6 +554,18 @@ TEST(KorDMTopoSrfEdgePatchworks, ReorientedPiecesAreHeldAsTheGeneratedOnes) {
     EXPECT_EQ(worst.refused, 0) << "star " << valence;
     patchwork_t_expect_share(worst, valence == 3 ? 0.85 : 0.9, "reoriented star " + std::to_string(valence));
   }
+  for (int valence = 2; valence <= 3; ++valence) {
+    const PatchworkTWorst worst = patchwork_t_run(
+        3000u + 100u * valence + 50u,
+        [&](std::uint64_t seed) { return reoriented(KorCgTest_make_star_patchwork(seed, valence, true), seed); },
+        no_check);
+    EXPECT_EQ(worst.refused, 0) << "boundary star " << valence;
+    patchwork_t_expect_share(worst, valence == 2 ? 0.95 : 0.85, "reoriented boundary star " + std::to_string(valence));
+  }
+  const PatchworkTWorst worst = patchwork_t_run(
+      4050u, [&](std::uint64_t seed) { return reoriented(KorCgTest_make_t_patchwork(seed), seed); }, no_check);
+  EXPECT_EQ(worst.refused, 0) << "T-junction";
+  patchwork_t_expect_share(worst, 0.9, "reoriented T-junction");
 }
 
 TEST(KorDMTopoSrfEdgePatchworks, Stars) {
