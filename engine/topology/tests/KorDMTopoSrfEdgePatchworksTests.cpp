@@ -539,33 +539,30 @@ TEST(KorDMTopoSrfEdgePatchworks, ReorientedPiecesAreHeldAsTheGeneratedOnes) {
     return w;
   };
   const auto no_check = [](const PatchworkTWork&, const std::vector<KorCgTestSeamFigures>&, int) {};
-  for (int n = 2; n <= 3; ++n) {
+  const auto held = [&](std::uint64_t first_seed, const auto& make, double floor, const std::string& name) {
     const PatchworkTWorst worst = patchwork_t_run(
-        1000u * n + 500u, [&](std::uint64_t seed) { return reoriented(KorCgTest_make_grid_patchwork(seed, n), seed); },
-        no_check);
-    EXPECT_EQ(worst.refused, 0) << "grid " << n;
-    patchwork_t_expect_share(worst, 0.93, "reoriented grid " + std::to_string(n));
-  }
-  for (int valence = 3; valence <= 6; ++valence) {
-    const PatchworkTWorst worst = patchwork_t_run(
+        first_seed, [&](std::uint64_t seed) { return reoriented(make(seed), seed); }, no_check);
+    EXPECT_EQ(worst.refused, 0) << name;
+    patchwork_t_expect_share(worst, floor, "reoriented " + name);
+  };
+  for (int n = 2; n <= 3; ++n)
+    held(
+        1000u * n + 500u, [n](std::uint64_t seed) { return KorCgTest_make_grid_patchwork(seed, n); }, 0.93,
+        "grid " + std::to_string(n));
+  // Stars round an inner point (valence 3 to 6), then round a point of the
+  // outer boundary (2 and 3).
+  for (int valence = 3; valence <= 6; ++valence)
+    held(
         2000u + 100u * valence + 50u,
-        [&](std::uint64_t seed) { return reoriented(KorCgTest_make_star_patchwork(seed, valence, false), seed); },
-        no_check);
-    EXPECT_EQ(worst.refused, 0) << "star " << valence;
-    patchwork_t_expect_share(worst, valence == 3 ? 0.85 : 0.9, "reoriented star " + std::to_string(valence));
-  }
-  for (int valence = 2; valence <= 3; ++valence) {
-    const PatchworkTWorst worst = patchwork_t_run(
+        [valence](std::uint64_t seed) { return KorCgTest_make_star_patchwork(seed, valence, false); },
+        valence == 3 ? 0.85 : 0.9, "star " + std::to_string(valence));
+  for (int valence = 2; valence <= 3; ++valence)
+    held(
         3000u + 100u * valence + 50u,
-        [&](std::uint64_t seed) { return reoriented(KorCgTest_make_star_patchwork(seed, valence, true), seed); },
-        no_check);
-    EXPECT_EQ(worst.refused, 0) << "boundary star " << valence;
-    patchwork_t_expect_share(worst, valence == 2 ? 0.95 : 0.85, "reoriented boundary star " + std::to_string(valence));
-  }
-  const PatchworkTWorst worst = patchwork_t_run(
-      4050u, [&](std::uint64_t seed) { return reoriented(KorCgTest_make_t_patchwork(seed), seed); }, no_check);
-  EXPECT_EQ(worst.refused, 0) << "T-junction";
-  patchwork_t_expect_share(worst, 0.9, "reoriented T-junction");
+        [valence](std::uint64_t seed) { return KorCgTest_make_star_patchwork(seed, valence, true); },
+        valence == 2 ? 0.95 : 0.85, "boundary star " + std::to_string(valence));
+  held(
+      4050u, [](std::uint64_t seed) { return KorCgTest_make_t_patchwork(seed); }, 0.9, "T-junction");
 }
 
 TEST(KorDMTopoSrfEdgePatchworks, Stars) {
