@@ -1321,8 +1321,11 @@ void KorDMFuncMove::guarded_adjust(bool references) {
            std::all_of(continued_own_moves_.begin(), continued_own_moves_.end(),
                        [](const KorRCPtr<KorDMMove>* own) { return own == nullptr; });
   };
+  // Whether the step just checked turns a surface over against the drag's
+  // start where the falloff may give way for it (see own_laws_instead).
+  const auto falloff_turns_over = [&]() { return may_give_way() && g.turns_over_from_start(); };
   const bool whole_held = !fails();
-  if (whole_held && !(may_give_way() && g.turns_over_from_start())) {
+  if (whole_held && !falloff_turns_over()) {
     accept_step(true);
     return;
   }
@@ -1528,7 +1531,7 @@ void KorDMFuncMove::guarded_adjust(bool references) {
   }
   double held = march();
   if (held == 1.0) {
-    if (may_give_way() && g.turns_over_from_start())
+    if (falloff_turns_over())
       own_laws_instead();
     else
       accept_step(true);

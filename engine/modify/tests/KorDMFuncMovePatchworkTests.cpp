@@ -625,7 +625,7 @@ void generated_drag_steps(std::uint64_t seed, int grid, int valence, int pick_ki
                                            << fold.where.v() << " (picked " << pick.piece << ")";
     EXPECT_GT(fold.least_area, 1e-6);
     EXPECT_LT(f.angle, 0.5 * std::numbers::pi);
-    if (fold.least_orientation <= 0.0 || fold.least_area <= 1e-6) ++figures.folds;
+    if (patch_folded(fold)) ++figures.folds;
     // Every seam keeps the tolerances.
     figures.expect_within(f, fold.least_orientation, kPatchDistance, kPatchAngle, kPatchRatio);
   }
