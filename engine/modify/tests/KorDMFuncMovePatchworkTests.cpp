@@ -10,6 +10,8 @@
 // run has seen before); the offset goes with the seed into a failure's trace.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
@@ -22,6 +24,7 @@
 #include "KorDMMoveKP.h"
 #include "KorDMUtils.h"
 #include "KorSbQrt1Spline.h"
+#include "KorSbQrtBSpline.h"
 #include "MovePatchworkTestSupport.h"
 
 namespace {
@@ -472,15 +475,53 @@ struct GeneratedPick {
   KorUVPar unit;  // uv over the piece's parameter ranges taken to [0, 1]
 };
 
+// The middle of a free side (place 3: no seam runs along it) or the corner
+// where two free sides meet (place 4: an outer corner of the patchwork) of
+// the piece with the most seams that has one (of the `n` pieces), in [0, 1]
+// over the piece's ranges; false where no piece has one.
+bool generated_outer_pick(const KorCgTestPatchwork& w, int n, int place, int& piece, KorUVPar& unit) {
+  std::vector<std::array<bool, 5>> free(static_cast<std::size_t>(n));
+  for (auto& sides : free) sides.fill(true);
+  for (const KorCgTestSeam& seam : w.seams)
+    for (const KorCgTestSide& side : {seam.first, seam.second}) free[side.piece][side.side] = false;
+  for (const KorCgTestSide& side : w.plane_sides) free[side.piece][side.side] = false;
+  // Sides 1 v-min, 2 u-max, 3 v-max, 4 u-min; corner k between sides k and k + 1.
+  const KorUVPar side_uv[5] = {{0.5, 0.5}, {0.5, 0.0}, {1.0, 0.5}, {0.5, 1.0}, {0.0, 0.5}};
+  const KorUVPar corner_uv[5] = {{0.5, 0.5}, {1.0, 0.0}, {1.0, 1.0}, {0.0, 1.0}, {0.0, 0.0}};
+  int most = -1;
+  for (int k = 0; k < n; ++k) {
+    const auto& f = free[static_cast<std::size_t>(k)];
+    const int shared = static_cast<int>(std::count(f.begin() + 1, f.end(), false));
+    for (int side = 1; side <= 4; ++side) {
+      const bool fits = place == 3 ? f[side] : f[side] && f[side % 4 + 1];
+      if (!fits || shared <= most) continue;
+      most = shared;
+      piece = k;
+      unit = place == 3 ? side_uv[side] : corner_uv[side];
+    }
+  }
+  return most >= 0;
+}
+
 // Next to an inner edge (place 0), an inner corner (1) or in the middle (2)
 // of the most surrounded piece: the grid's middle piece (its u-max side and
 // its (u-max, v-max) corner), a star's first piece (a side it shares, the
-// star's inner point).
+// star's inner point); next to a free side (3) or an outer corner (4) as
+// generated_outer_pick finds them.
 GeneratedPick generated_pick(const PatchworkSession& s, bool star, int place) {
   GeneratedPick pick;
   pick.piece =
       star ? 0 : s.piece(s.spec.rows / 2 - (s.spec.rows == 2 ? 1 : 0), s.spec.cols / 2 - (s.spec.cols == 2 ? 1 : 0));
   const auto inward = [](double t) { return t <= 0.0 ? 0.07 : t >= 1.0 ? 0.93 : t; };
+  if (place >= 3) {
+    KorUVPar outer;
+    EXPECT_TRUE(generated_outer_pick(s.generated, static_cast<int>(s.pieces.size()), place, pick.piece, outer))
+        << "no piece with a free side";
+    pick.unit = KorUVPar(inward(outer.u()), inward(outer.v()));
+    const KorUVPar lo = s.surface(pick.piece)->uv_min(), hi = s.surface(pick.piece)->uv_max();
+    pick.uv = KorUVPar(lo.u() + (hi.u() - lo.u()) * pick.unit.u(), lo.v() + (hi.v() - lo.v()) * pick.unit.v());
+    return pick;
+  }
   const KorUVPar lo = s.surface(pick.piece)->uv_min(), hi = s.surface(pick.piece)->uv_max();
   const auto unit = [&](const KorUVPar& at) {
     return KorUVPar((at.u() - lo.u()) / (hi.u() - lo.u()), (at.v() - lo.v()) / (hi.v() - lo.v()));
@@ -715,6 +756,32 @@ TEST(KorDMFuncMovePatchwork, AStepCutBackIsToldFromAFoldOfThePickedPieceByItself
   }
 }
 
+// The check of a step on the picked piece by itself picks the picked
+// control point or surface point even where the piece's net and surface lie
+// across the usual pick line in front of that point (its last row folded
+// back over it, as a long drag can turn a piece over).
+TEST(KorDMFuncMovePatchwork, ThePickedPieceByItselfIsPickedWhereItLiesOverThePickedPoint) {
+  const KorSbQrtBSpline basis(3, KorInterval(0.0, 1.0), 4, 1);
+  KorArray<Kor3dPoint> points;
+  for (int j = 0; j < 6; ++j)
+    for (int i = 0; i < 6; ++i) points.append(i < 5 ? Kor3dPoint(i, j, 0.0) : Kor3dPoint(0.5, j, 1.0));
+  const KorCgSplineSurface piece(basis, basis, points, nullptr, true);
+  ASSERT_EQ(piece.n_control_points_u(), 6u);
+  const Kor3dVector asked(0.0, 0.0, 0.2);
+  for (int kind : {2, 1}) {
+    SCOPED_TRACE("pick kind " + std::to_string(kind));
+    const KorUVPar uv(0.3, 0.5);
+    const Kor3dPoint picked = kind == 2 ? piece.control_point(1, 2) : piece.position(uv);
+    ASSERT_TRUE(patch_in_front(piece, kind, picked + Kor3dVector(0, 0, 10), picked));
+    const PickedAloneFigures alone = patch_picked_alone(piece, picked, kind, asked, 1.0, 5.0, &uv);
+    ASSERT_TRUE(alone.made);
+    if (kind == 2) EXPECT_LE(alone.off, 1e-9 * 5.0) << "the piece by itself picked another control point";
+    if (kind == 1)
+      EXPECT_LE((alone.moved - asked * patch_pick_moves_by(piece, uv, 1)).length(), 1e-9 * 5.0)
+          << "the piece by itself picked another point";
+  }
+}
+
 // The same drags on the patchworks of the topology's generator: jittered
 // grids of 2 x 2 and 3 x 3 pieces and stars of 3 to 6 pieces around an inner
 // point, every piece with its own degrees and knots, so the bases of two
@@ -724,24 +791,25 @@ TEST(KorDMFuncMovePatchwork, DragsOnGeneratedPatchworksKeepEverySeamNeverFoldAnd
   const bool full = asked > 0;
   const int instances = full ? asked : 1;
   SCOPED_TRACE("MOVE_PATCHWORK_SEED_OFFSET " + std::to_string(patch_seed_offset()));
-  const char* places[] = {"edge", "corner", "middle"};
+  const char* places[] = {"edge", "corner", "middle", "free side", "outer corner"};
   // Every class also with its pieces reoriented (see generated_drag_steps).
   for (bool reoriented : {false, true})
     for (int grid : {2, 3, 0})
       for (int pick_kind : {2, 1})
-        for (int place = 0; place < 3; ++place) {
+        for (int place = 0; place < 5; ++place) {
           const std::string name = std::string("generated ") + (reoriented ? "reoriented " : "") +
                                    (grid ? std::to_string(grid) + "x" + std::to_string(grid) : std::string("star")) +
                                    " " + (pick_kind == 2 ? "control point" : "surface point") + " next to " +
                                    places[place];
           if (!patch_class_wanted(name)) continue;
           // The quick run takes one place a generator and pick kind, in turn.
-          if (!full && place != (grid + pick_kind + (reoriented ? 1 : 0)) % 3) continue;
+          if (!full && place != (grid + pick_kind + (reoriented ? 1 : 0)) % 5) continue;
           ClassFigures figures;
           for (int i = full ? patch_first_instance() : 0; i < instances; ++i) {
+            // (The outer places end in 5: no seed of theirs is one of another class.)
             const std::uint64_t seed = 9000u + 100u * static_cast<unsigned>(grid) +
                                        30u * static_cast<unsigned>(pick_kind) + 10u * static_cast<unsigned>(place) +
-                                       1000u * static_cast<unsigned>(i) + patch_seed_offset();
+                                       (place >= 3 ? 5u : 0u) + 1000u * static_cast<unsigned>(i) + patch_seed_offset();
             generated_drag(seed, grid, 3 + (i + place + pick_kind) % 4, pick_kind, place, full, figures, 0, 0, 3,
                            reoriented);
           }

@@ -169,13 +169,14 @@ struct PatchworkSession {
   int piece(int r, int c) const { return r * spec.cols + c; }
   // Starts a key-point (pick_kind 2) or point (1) drag at `at` on piece k,
   // viewed along -z; law 3 with falloff in both directions.
-  bool start(int k, const Kor3dPoint& at, int pick_kind = 2) {
+  // (The pick line runs through `at` along `towards`, from ten units before it.)
+  bool start(int k, const Kor3dPoint& at, int pick_kind = 2, const Kor3dVector& towards = Kor3dVector(0, 0, -1)) {
     function.set_general_parameter(KorDMParam::Move(
         pick_kind, 1, 0, KorArray<bool>(3, false), KorArray<bool>(2, true), KorArray<int>(2, 3), false, 0.0, 0.0,
         Kor3dDirection::z_dir(), Kor3dPoint(), Kor3dDirection::z_dir(), 5.0, true, false, false, false, 1));
-    function.set_move_dynamic_init(Kor3dLine(at + Kor3dVector(0, 0, 10), Kor3dVector(0, 0, -1)),
-                                   KorArray<double>(2, 0.5), Kor3dDirection::y_dir(), 1.0, nullptr, 0, 1, pieces[k], 0,
-                                   0.01, KorDMFuncMove::EdgeInfos(), 3, 2);
+    function.set_move_dynamic_init(Kor3dLine(at - towards * 10.0, towards), KorArray<double>(2, 0.5),
+                                   Kor3dDirection::y_dir(), 1.0, nullptr, 0, 1, pieces[k], 0, 0.01,
+                                   KorDMFuncMove::EdgeInfos(), 3, 2);
     return modifier.apply_dynamic_function_init(Kor3dDirection::z_dir(), output);
   }
   // Every control point of every piece.
@@ -597,6 +598,49 @@ struct PickedAloneFigures {
   bool folds_taken() const { return made && patch_folded(taken); }
 };
 
+// Whether the segment from `from` to `to` meets a grid of points (nu x nv, u
+// the outer index; each cell as two triangles) before the share `stop` of it.
+inline bool patch_grid_in_front(const std::vector<Kor3dPoint>& grid, std::size_t nu, std::size_t nv,
+                                const Kor3dPoint& from, const Kor3dPoint& to, double stop) {
+  const Kor3dVector d = to - from;
+  const auto hits = [&](const Kor3dPoint& a, const Kor3dPoint& b, const Kor3dPoint& c) {
+    const Kor3dVector e1 = b - a, e2 = c - a, p = d * e2;
+    const double det = e1 % p;
+    if (std::fabs(det) < 1e-300) return false;
+    const Kor3dVector t = from - a, q = t * e1;
+    const double u = (t % p) / det, v = (d % q) / det, along = (e2 % q) / det;
+    return u >= 0.0 && v >= 0.0 && u + v <= 1.0 && along > 0.0 && along < stop;
+  };
+  for (std::size_t i = 0; i + 1 < nu; ++i)
+    for (std::size_t j = 0; j + 1 < nv; ++j) {
+      const Kor3dPoint &p00 = grid[i * nv + j], &p10 = grid[(i + 1) * nv + j];
+      const Kor3dPoint &p01 = grid[i * nv + j + 1], &p11 = grid[(i + 1) * nv + j + 1];
+      if (hits(p00, p10, p11) || hits(p00, p11, p01)) return true;
+    }
+  return false;
+}
+
+// Whether the segment from `from` to `to` meets the control net of `s` (pick
+// kind 2), or the surface itself (kind 1, evaluated on a fine grid), before it
+// reaches `to` (for the surface: before it comes within a thousandth of the
+// segment of it).
+inline bool patch_in_front(const KorCgSplineSurface& s, int pick_kind, const Kor3dPoint& from, const Kor3dPoint& to) {
+  std::vector<Kor3dPoint> grid;
+  if (pick_kind == 2) {
+    const std::size_t nu = s.n_control_points_u(), nv = s.n_control_points_v();
+    for (std::size_t i = 0; i < nu; ++i)
+      for (std::size_t j = 0; j < nv; ++j) grid.push_back(s.control_point(i, j));
+    return patch_grid_in_front(grid, nu, nv, from, to, 1.0 - 1e-9);
+  }
+  constexpr std::size_t kGrid = 64;
+  const KorUVPar lo = s.uv_min(), hi = s.uv_max();
+  for (std::size_t i = 0; i < kGrid; ++i)
+    for (std::size_t j = 0; j < kGrid; ++j)
+      grid.push_back(s.position(KorUVPar(lo.u() + (hi.u() - lo.u()) * static_cast<double>(i) / (kGrid - 1),
+                                         lo.v() + (hi.v() - lo.v()) * static_cast<double>(j) / (kGrid - 1))));
+  return patch_grid_in_front(grid, kGrid, kGrid, from, to, 1.0 - 1e-3);
+}
+
 // The engine's objects version under the newest live cache, and every step
 // of it drives them all: the check builds a session (and a cache) of its own,
 // so it runs where no other session is alive, after the drag it checks.
@@ -612,11 +656,34 @@ inline PickedAloneFigures patch_picked_alone(const KorCgSplineSurface& piece, co
                                              const KorUVPar* uv = nullptr) {
   PickedAloneFigures out;
   KorAssertionRecorder recorder;
-  KorCgTestPatchwork alone;
-  alone.pieces.push_back(dynamic_cast<KorCgSplineSurface*>(piece.clone()));
-  alone.size = size;
-  PatchworkSession s(std::move(alone), 1, 1);
-  if (!s.cache.open_step(2) || !s.start(0, picked, pick_kind)) return out;
+  // On a piece the drag has turned far over, the net (for a control point)
+  // or the surface (for a point) can lie across the usual pick line in front
+  // of the picked point, and the pick takes another point. Lines along the
+  // axes are tried, those that meet nothing in front of the point first,
+  // until the pick is the picked point (each in a session of its own: a
+  // function picks once).
+  std::vector<Kor3dVector> lines;
+  for (bool clear : {true, false})
+    for (const Kor3dVector& d : {Kor3dVector(0, 0, -1), Kor3dVector(0, 0, 1), Kor3dVector(-1, 0, 0),
+                                 Kor3dVector(1, 0, 0), Kor3dVector(0, -1, 0), Kor3dVector(0, 1, 0)})
+      if (patch_in_front(piece, pick_kind, picked - d * 10.0, picked) != clear) lines.push_back(d);
+  std::unique_ptr<PatchworkSession> session;
+  for (const Kor3dVector& towards : lines) {
+    KorCgTestPatchwork alone;
+    alone.pieces.push_back(dynamic_cast<KorCgSplineSurface*>(piece.clone()));
+    alone.size = size;
+    auto tried = std::make_unique<PatchworkSession>(std::move(alone), 1, 1);
+    if (!tried->cache.open_step(2) || !tried->start(0, picked, pick_kind, towards)) return out;
+    const KorDMPickInfo* ref = tried->function.pick_ref();
+    if (ref && ref->get_original_point().distance(picked) <= 1e-6 * size) {
+      session = std::move(tried);
+      break;
+    }
+    EXPECT_TRUE(tried->modifier.apply_dynamic_function_exit());
+    EXPECT_TRUE(tried->cache.close_step());
+  }
+  if (!session) return out;
+  PatchworkSession& s = *session;
   KorDMFuncMove::MoveTable* table = s.function.modified_infos();
   KorRCPtr<KorDMMove>** slot = table ? table->find(s.pieces[0]) : nullptr;
   if (!slot || !*slot || !(*slot)->get()) return out;
