@@ -772,7 +772,19 @@ TEST(KorDMFuncMovePatchwork, ThePickedPieceByItselfIsPickedWhereItLiesOverThePic
     SCOPED_TRACE("pick kind " + std::to_string(kind));
     const KorUVPar uv(0.3, 0.5);
     const Kor3dPoint picked = kind == 2 ? piece.control_point(1, 2) : piece.position(uv);
-    ASSERT_TRUE(patch_in_front(piece, kind, picked + Kor3dVector(0, 0, 10), picked));
+    {
+      // The usual line, from above, picks another point of this piece.
+      KorCgTestPatchwork one;
+      one.pieces.push_back(dynamic_cast<KorCgSplineSurface*>(piece.clone()));
+      one.size = 5.0;
+      PatchworkSession s(std::move(one), 1, 1);
+      ASSERT_TRUE(s.cache.open_step(2));
+      ASSERT_TRUE(s.start(0, picked, kind));
+      ASSERT_NE(s.function.pick_ref(), nullptr);
+      EXPECT_GT(s.function.pick_ref()->get_original_point().distance(picked), 1e-3);
+      EXPECT_TRUE(s.modifier.apply_dynamic_function_exit());
+      EXPECT_TRUE(s.cache.close_step());
+    }
     const PickedAloneFigures alone = patch_picked_alone(piece, picked, kind, asked, 1.0, 5.0, &uv);
     ASSERT_TRUE(alone.made);
     if (kind == 2) EXPECT_LE(alone.off, 1e-9 * 5.0) << "the piece by itself picked another control point";

@@ -598,49 +598,6 @@ struct PickedAloneFigures {
   bool folds_taken() const { return made && patch_folded(taken); }
 };
 
-// Whether the segment from `from` to `to` meets a grid of points (nu x nv, u
-// the outer index; each cell as two triangles) before the share `stop` of it.
-inline bool patch_grid_in_front(const std::vector<Kor3dPoint>& grid, std::size_t nu, std::size_t nv,
-                                const Kor3dPoint& from, const Kor3dPoint& to, double stop) {
-  const Kor3dVector d = to - from;
-  const auto hits = [&](const Kor3dPoint& a, const Kor3dPoint& b, const Kor3dPoint& c) {
-    const Kor3dVector e1 = b - a, e2 = c - a, p = d * e2;
-    const double det = e1 % p;
-    if (std::fabs(det) < 1e-300) return false;
-    const Kor3dVector t = from - a, q = t * e1;
-    const double u = (t % p) / det, v = (d % q) / det, along = (e2 % q) / det;
-    return u >= 0.0 && v >= 0.0 && u + v <= 1.0 && along > 0.0 && along < stop;
-  };
-  for (std::size_t i = 0; i + 1 < nu; ++i)
-    for (std::size_t j = 0; j + 1 < nv; ++j) {
-      const Kor3dPoint &p00 = grid[i * nv + j], &p10 = grid[(i + 1) * nv + j];
-      const Kor3dPoint &p01 = grid[i * nv + j + 1], &p11 = grid[(i + 1) * nv + j + 1];
-      if (hits(p00, p10, p11) || hits(p00, p11, p01)) return true;
-    }
-  return false;
-}
-
-// Whether the segment from `from` to `to` meets the control net of `s` (pick
-// kind 2), or the surface itself (kind 1, evaluated on a fine grid), before it
-// reaches `to` (for the surface: before it comes within a thousandth of the
-// segment of it).
-inline bool patch_in_front(const KorCgSplineSurface& s, int pick_kind, const Kor3dPoint& from, const Kor3dPoint& to) {
-  std::vector<Kor3dPoint> grid;
-  if (pick_kind == 2) {
-    const std::size_t nu = s.n_control_points_u(), nv = s.n_control_points_v();
-    for (std::size_t i = 0; i < nu; ++i)
-      for (std::size_t j = 0; j < nv; ++j) grid.push_back(s.control_point(i, j));
-    return patch_grid_in_front(grid, nu, nv, from, to, 1.0 - 1e-9);
-  }
-  constexpr std::size_t kGrid = 64;
-  const KorUVPar lo = s.uv_min(), hi = s.uv_max();
-  for (std::size_t i = 0; i < kGrid; ++i)
-    for (std::size_t j = 0; j < kGrid; ++j)
-      grid.push_back(s.position(KorUVPar(lo.u() + (hi.u() - lo.u()) * static_cast<double>(i) / (kGrid - 1),
-                                         lo.v() + (hi.v() - lo.v()) * static_cast<double>(j) / (kGrid - 1))));
-  return patch_grid_in_front(grid, kGrid, kGrid, from, to, 1.0 - 1e-3);
-}
-
 // The engine's objects version under the newest live cache, and every step
 // of it drives them all: the check builds a session (and a cache) of its own,
 // so it runs where no other session is alive, after the drag it checks.
@@ -659,16 +616,11 @@ inline PickedAloneFigures patch_picked_alone(const KorCgSplineSurface& piece, co
   // On a piece the drag has turned far over, the net (for a control point)
   // or the surface (for a point) can lie across the usual pick line in front
   // of the picked point, and the pick takes another point. Lines along the
-  // axes are tried, those that meet nothing in front of the point first,
-  // until the pick is the picked point (each in a session of its own: a
-  // function picks once).
-  std::vector<Kor3dVector> lines;
-  for (bool clear : {true, false})
-    for (const Kor3dVector& d : {Kor3dVector(0, 0, -1), Kor3dVector(0, 0, 1), Kor3dVector(-1, 0, 0),
-                                 Kor3dVector(1, 0, 0), Kor3dVector(0, -1, 0), Kor3dVector(0, 1, 0)})
-      if (patch_in_front(piece, pick_kind, picked - d * 10.0, picked) != clear) lines.push_back(d);
+  // axes are tried in turn until the pick is the picked point (each in a
+  // session of its own: a function picks once).
   std::unique_ptr<PatchworkSession> session;
-  for (const Kor3dVector& towards : lines) {
+  for (const Kor3dVector& towards : {Kor3dVector(0, 0, -1), Kor3dVector(0, 0, 1), Kor3dVector(-1, 0, 0),
+                                     Kor3dVector(1, 0, 0), Kor3dVector(0, -1, 0), Kor3dVector(0, 1, 0)}) {
     KorCgTestPatchwork alone;
     alone.pieces.push_back(dynamic_cast<KorCgSplineSurface*>(piece.clone()));
     alone.size = size;
