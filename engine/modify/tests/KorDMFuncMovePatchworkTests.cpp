@@ -475,25 +475,28 @@ struct GeneratedPick {
   KorUVPar unit;  // uv over the piece's parameter ranges taken to [0, 1]
 };
 
-// The middle of a free side (place 3: no seam runs along it) or the corner
-// where two free sides meet (place 4: an outer corner of the patchwork) of
-// the piece with the most seams that has one (of the `n` pieces), in [0, 1]
-// over the piece's ranges; false where no piece has one.
+// The middle of a free side (place 3: no seam runs along it), the corner
+// where two free sides meet (place 4: an outer corner of the patchwork) or
+// the corner where a seam ends on a free side (place 5: the free end of a
+// seam) of the piece with the most seams that has one (of the `n` pieces),
+// in [0, 1] over the piece's ranges; false where no piece has one. Sides
+// are numbered as the generator's (0 v-min, 1 u-max, 2 v-max, 3 u-min),
+// corner k lying between sides k and k + 1.
 bool generated_outer_pick(const KorCgTestPatchwork& w, int n, int place, int& piece, KorUVPar& unit) {
-  std::vector<std::array<bool, 5>> free(static_cast<std::size_t>(n));
+  std::vector<std::array<bool, 4>> free(static_cast<std::size_t>(n));
   for (auto& sides : free) sides.fill(true);
   for (const KorCgTestSeam& seam : w.seams)
     for (const KorCgTestSide& side : {seam.first, seam.second}) free[side.piece][side.side] = false;
   for (const KorCgTestSide& side : w.plane_sides) free[side.piece][side.side] = false;
-  // Sides 1 v-min, 2 u-max, 3 v-max, 4 u-min; corner k between sides k and k + 1.
-  const KorUVPar side_uv[5] = {{0.5, 0.5}, {0.5, 0.0}, {1.0, 0.5}, {0.5, 1.0}, {0.0, 0.5}};
-  const KorUVPar corner_uv[5] = {{0.5, 0.5}, {1.0, 0.0}, {1.0, 1.0}, {0.0, 1.0}, {0.0, 0.0}};
+  const KorUVPar side_uv[4] = {{0.5, 0.0}, {1.0, 0.5}, {0.5, 1.0}, {0.0, 0.5}};
+  const KorUVPar corner_uv[4] = {{1.0, 0.0}, {1.0, 1.0}, {0.0, 1.0}, {0.0, 0.0}};
   int most = -1;
   for (int k = 0; k < n; ++k) {
     const auto& f = free[static_cast<std::size_t>(k)];
-    const int shared = static_cast<int>(std::count(f.begin() + 1, f.end(), false));
-    for (int side = 1; side <= 4; ++side) {
-      const bool fits = place == 3 ? f[side] : f[side] && f[side % 4 + 1];
+    const int shared = static_cast<int>(std::count(f.begin(), f.end(), false));
+    for (int side = 0; side < 4; ++side) {
+      const bool next = f[static_cast<std::size_t>((side + 1) % 4)];
+      const bool fits = place == 3 ? f[side] : place == 4 ? f[side] && next : f[side] != next;
       if (!fits || shared <= most) continue;
       most = shared;
       piece = k;
@@ -506,8 +509,8 @@ bool generated_outer_pick(const KorCgTestPatchwork& w, int n, int place, int& pi
 // Next to an inner edge (place 0), an inner corner (1) or in the middle (2)
 // of the most surrounded piece: the grid's middle piece (its u-max side and
 // its (u-max, v-max) corner), a star's first piece (a side it shares, the
-// star's inner point); next to a free side (3) or an outer corner (4) as
-// generated_outer_pick finds them.
+// star's inner point); next to a free side (3), an outer corner (4) or a
+// seam's free end (5) as generated_outer_pick finds them.
 GeneratedPick generated_pick(const PatchworkSession& s, bool star, int place) {
   GeneratedPick pick;
   pick.piece =
@@ -794,6 +797,64 @@ TEST(KorDMFuncMovePatchwork, ThePickedPieceByItselfIsPickedWhereItLiesOverThePic
   }
 }
 
+// The outer places of the generated drags lie where their names say, told
+// from the pieces' geometry alone (not from the generator's list of seams):
+// the middle of a free side and an outer corner touch no other piece; at the
+// free end of a seam the corner touches another piece, and of its two sides
+// one runs along another piece and the other along none.
+TEST(KorDMFuncMovePatchwork, TheOuterPlacesOfTheGeneratedDragsLieWhereTheirNamesSay) {
+  for (bool reoriented : {false, true})
+    for (int grid : {2, 3, 0})
+      for (std::uint64_t i = 0; i < 6; ++i) {
+        const std::uint64_t seed = 71000u + 100u * static_cast<unsigned>(grid) + i;
+        KorCgTestPatchwork w = grid ? KorCgTest_make_grid_patchwork(seed, grid)
+                                    : KorCgTest_make_star_patchwork(seed, 3 + static_cast<int>(i % 4), false);
+        if (reoriented) KorCgTest_turn_pieces(w, seed * 31u + 7u, true, true);
+        SCOPED_TRACE(w.text);
+        const int n = static_cast<int>(w.pieces.size());
+        // The distance from p to the sides of every piece but `own`, sampled
+        // finely (a point of a seam lies within a ten-thousandth or so).
+        const auto to_others = [&](int own, const Kor3dPoint& p) {
+          double least = HUGE_VAL;
+          for (int k = 0; k < n; ++k) {
+            if (k == own) continue;
+            const KorCgSurface& other = *w.pieces[static_cast<std::size_t>(k)];
+            for (int side = 0; side < 4; ++side)
+              for (int t = 0; t <= 4000; ++t)
+                least = std::min(least, other.position(KorCgTest_side_uv(other, side, t / 4000.0)).distance(p));
+          }
+          return least;
+        };
+        const double near = 1e-3 * w.size, far = 0.05 * w.size;
+        for (int place : {3, 4, 5}) {
+          SCOPED_TRACE("place " + std::to_string(place));
+          int piece = -1;
+          KorUVPar unit;
+          ASSERT_TRUE(generated_outer_pick(w, n, place, piece, unit));
+          const KorCgSurface& s = *w.pieces[static_cast<std::size_t>(piece)];
+          const KorUVPar lo = s.uv_min(), hi = s.uv_max();
+          const auto at = [&](double u, double v) {
+            return s.position(KorUVPar(lo.u() + (hi.u() - lo.u()) * u, lo.v() + (hi.v() - lo.v()) * v));
+          };
+          const double here = to_others(piece, at(unit.u(), unit.v()));
+          if (place == 3) {
+            EXPECT_GT(here, far) << "the middle of the side touches another piece";
+            continue;
+          }
+          // The middles of the two sides that meet at the corner.
+          const double side_u = to_others(piece, at(unit.u(), 0.5)), side_v = to_others(piece, at(0.5, unit.v()));
+          if (place == 4) {
+            EXPECT_GT(here, far) << "the corner touches another piece";
+            EXPECT_GT(std::min(side_u, side_v), far) << "a side at the corner runs along another piece";
+          } else {
+            EXPECT_LT(here, near) << "the corner touches no other piece";
+            EXPECT_LT(std::min(side_u, side_v), near) << "no side at the corner runs along another piece";
+            EXPECT_GT(std::max(side_u, side_v), far) << "both sides at the corner run along other pieces";
+          }
+        }
+      }
+}
+
 // The same drags on the patchworks of the topology's generator: jittered
 // grids of 2 x 2 and 3 x 3 pieces and stars of 3 to 6 pieces around an inner
 // point, every piece with its own degrees and knots, so the bases of two
@@ -803,19 +864,19 @@ TEST(KorDMFuncMovePatchwork, DragsOnGeneratedPatchworksKeepEverySeamNeverFoldAnd
   const bool full = asked > 0;
   const int instances = full ? asked : 1;
   SCOPED_TRACE("MOVE_PATCHWORK_SEED_OFFSET " + std::to_string(patch_seed_offset()));
-  const char* places[] = {"edge", "corner", "middle", "free side", "outer corner"};
+  const char* places[] = {"edge", "corner", "middle", "free side", "outer corner", "free end of a seam"};
   // Every class also with its pieces reoriented (see generated_drag_steps).
   for (bool reoriented : {false, true})
     for (int grid : {2, 3, 0})
       for (int pick_kind : {2, 1})
-        for (int place = 0; place < 5; ++place) {
+        for (int place = 0; place < 6; ++place) {
           const std::string name = std::string("generated ") + (reoriented ? "reoriented " : "") +
                                    (grid ? std::to_string(grid) + "x" + std::to_string(grid) : std::string("star")) +
                                    " " + (pick_kind == 2 ? "control point" : "surface point") + " next to " +
                                    places[place];
           if (!patch_class_wanted(name)) continue;
           // The quick run takes one place a generator and pick kind, in turn.
-          if (!full && place != (grid + pick_kind + (reoriented ? 1 : 0)) % 5) continue;
+          if (!full && place != (grid + pick_kind + (reoriented ? 1 : 0)) % 6) continue;
           ClassFigures figures;
           for (int i = full ? patch_first_instance() : 0; i < instances; ++i) {
             // (The outer places end in 5: no seed of theirs is one of another class.)
