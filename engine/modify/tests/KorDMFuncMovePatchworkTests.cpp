@@ -49,8 +49,11 @@ struct ClassFigures {
   int fallbacks = 0;  // drags whose continued falloff gave way
   int rests = 0;      // steps whose rest the own laws took from a continued falloff
   // Of the steps cut back, those whose whole step folds the picked piece by
-  // itself (its own laws, no neighbour), and those whose share taken does.
-  int alone_folds = 0, alone_folds_taken = 0;
+  // itself (its own laws, no neighbour), and those whose share taken does;
+  // and of the others, those whose whole step folds the piece under the
+  // field the drag planned for it (widened to its seams, or continued
+  // across them), no neighbour moving.
+  int alone_folds = 0, alone_folds_taken = 0, field_folds = 0;
   // Drags that left a piece they did not pick turned over against its state
   // at the drag's start somewhere (each step's turn within the fold check's
   // bound), and the least scalar product of such normals over the class.
@@ -83,10 +86,10 @@ struct ClassFigures {
         "%-46s instances %3d steps %4d within tolerance %4d cut back %3d (none taken %3d, mean share taken %.2f) folds "
         "%3d | gap %.2e angle %.2e curvature %.3f least normal turn cos %.3f picked point off by %.2e of a step, "
         "%.2e of the piece (%d steps measured) | cut-back %d (the picked piece alone folds %d, at the share taken "
-        "%d) | turned over against the start %d (least cos %.3f)\n",
+        "%d; under its planned field only %d) | turned over against the start %d (least cos %.3f)\n",
         name, instances, steps, within, cut_back, stalled, steps ? followed / steps : 1.0, folds, worst.gap,
         worst.angle, worst.ratio, least_orientation, drift, offset, measured, cut_back, alone_folds, alone_folds_taken,
-        turned_from_start, least_from_start);
+        field_folds, turned_from_start, least_from_start);
   }
 };
 
@@ -648,6 +651,7 @@ void generated_drag_steps(std::uint64_t seed, int grid, int valence, int pick_ki
       taken.share = share;
       taken.step = step;
       taken.uv = pick.uv;
+      taken.field = patch_planned_field(s, pick.piece);
       cut.push_back(std::move(taken));
     }
     accepted = accepted + asked * share;
@@ -711,14 +715,23 @@ void generated_drag(std::uint64_t seed, int grid, int valence, int pick_kind, in
     }
     figures.alone_folds += alone.folds_whole() ? 1 : 0;
     figures.alone_folds_taken += alone.folds_taken() ? 1 : 0;
-    char text[192];
+    const PickedAloneFigures field = step.check_field();
+    const bool field_folds = !alone.folds_whole() && field.folds_whole();
+    figures.field_folds += field_folds ? 1 : 0;
+    char text[256];
     if (alone.folds_whole())
       std::snprintf(text, sizeof text, " (alone folds: cos %.3f area %.1e at %.3f %.3f, holds %.3f%s)",
                     alone.whole.least_orientation, alone.whole.least_area, alone.whole.where.u(), alone.whole.where.v(),
                     alone.holds, alone.folds_taken() ? ", folds at the share taken" : "");
+    else if (field_folds)
+      std::snprintf(text, sizeof text,
+                    " (alone takes it whole: cos %.3f; its planned field folds it: cos %.3f area %.1e at %.3f %.3f, "
+                    "holds %.3f)",
+                    alone.whole.least_orientation, field.whole.least_orientation, field.whole.least_area,
+                    field.whole.where.u(), field.whole.where.v(), field.holds);
     else
-      std::snprintf(text, sizeof text, " (alone takes it whole: cos %.3f area %.1e)", alone.whole.least_orientation,
-                    alone.whole.least_area);
+      std::snprintf(text, sizeof text, " (alone takes it whole: cos %.3f area %.1e%s)", alone.whole.least_orientation,
+                    alone.whole.least_area, field.made ? ", so does its planned field" : "");
     shares += " step " + std::to_string(step.step) + " " + std::to_string(step.share) + text;
   }
   if (!cut.empty() && patch_verbose())
@@ -738,15 +751,24 @@ void generated_drag(std::uint64_t seed, int grid, int valence, int pick_kind, in
 // back is that piece's own fold. A control point next to the middle
 // piece's shared side of a generated 3 x 3 grid, 13 steps: the piece by
 // itself takes every step whole (its normals turn by about 5 degrees at
-// most), so a step cut back there is the network's failure to follow, not
-// the designer's fold.
+// most), and so does the field the drag planned for it, so a step cut back
+// there is the network's failure to follow, not the designer's fold. A
+// control point next to the free end of a 2 x 2 grid's seam, one row from
+// the free side: its pick alone moves the piece's row along the seam not at
+// all, but in the patchwork the range widens to that seam, and the field
+// the drag planned moves that row with the pick. Steps 3 and 4 drag it
+// towards the free side; under that field the strip between the two rows
+// turns over next to the seam's end (by itself, no neighbour moving) beyond
+// about half of each step, and the drag takes 0.56 and 0.44 of them.
 TEST(KorDMFuncMovePatchwork, AStepCutBackIsToldFromAFoldOfThePickedPieceByItself) {
+  enum class Cause { network, own_laws, planned_field };
   struct Row {
     std::uint64_t seed;
     int grid, valence, place;
-    bool own_fold;
+    Cause cause;
   };
-  for (const Row& row : {Row{8249060, 0, 5, 0, true}, Row{22360, 3, 6, 0, false}}) {
+  for (const Row& row : {Row{8249060, 0, 5, 0, Cause::own_laws}, Row{22360, 3, 6, 0, Cause::network},
+                         Row{50013315, 2, 6, 5, Cause::planned_field}}) {
     SCOPED_TRACE("seed " + std::to_string(row.seed));
     ClassFigures figures;
     generated_drag(row.seed, row.grid, row.valence, 2, row.place, true, figures);
@@ -755,7 +777,8 @@ TEST(KorDMFuncMovePatchwork, AStepCutBackIsToldFromAFoldOfThePickedPieceByItself
     // the solves (the sanitizer build takes 8249060 whole): what is cut back
     // is told right. AStepThatWouldFoldIsCutBackAndReported cuts back its own
     // folds in every build.
-    EXPECT_EQ(figures.alone_folds, row.own_fold ? figures.cut_back : 0);
+    EXPECT_EQ(figures.alone_folds, row.cause == Cause::own_laws ? figures.cut_back : 0);
+    EXPECT_EQ(figures.field_folds, row.cause == Cause::planned_field ? figures.cut_back : 0);
   }
 }
 
@@ -790,10 +813,12 @@ TEST(KorDMFuncMovePatchwork, ThePickedPieceByItselfIsPickedWhereItLiesOverThePic
     }
     const PickedAloneFigures alone = patch_picked_alone(piece, picked, kind, asked, 1.0, 5.0, &uv);
     ASSERT_TRUE(alone.made);
-    if (kind == 2) EXPECT_LE(alone.off, 1e-9 * 5.0) << "the piece by itself picked another control point";
-    if (kind == 1)
+    if (kind == 2) {
+      EXPECT_LE(alone.off, 1e-9 * 5.0) << "the piece by itself picked another control point";
+    } else {
       EXPECT_LE((alone.moved - asked * patch_pick_moves_by(piece, uv, 1)).length(), 1e-9 * 5.0)
           << "the piece by itself picked another point";
+    }
   }
 }
 

@@ -28,8 +28,10 @@
 #include "KorCgTestPatchworks.h"
 #include "KorDMControl.h"
 #include "KorDMFuncMove.h"
+#include "KorDMKPMod.h"
 #include "KorDMModify.h"
 #include "KorDMMove.h"
+#include "KorDMMoveKP.h"
 #include "KorDMObject.h"
 #include "KorDMObjectSet.h"
 #include "KorDMOutput.h"
@@ -454,6 +456,22 @@ struct FoldFigures {
   KorUVPar where;
   double least_from_start = 1.0;
 };
+// The uv of point (i, j) of an m x m grid over a surface's ranges, and the
+// unit normal there (zero where Su x Sv collapses) with the share
+// |Su x Sv| / (|Su| |Sv|) left there.
+inline KorUVPar patch_grid_uv(const KorCgSurface& surface, int i, int j, int m) {
+  const KorUVPar lo = surface.uv_min(), hi = surface.uv_max();
+  return KorUVPar(lo.u() + (hi.u() - lo.u()) * i / (m - 1.0), lo.v() + (hi.v() - lo.v()) * j / (m - 1.0));
+}
+inline Kor3dVector patch_unit_normal(const KorCgSurface& surface, const KorUVPar& uv, double& area) {
+  Kor3dPoint p;
+  Kor3dVector su, sv;
+  surface.evaluate(uv, &p, &su, &sv);
+  const Kor3dVector cross = su * sv;
+  const double scale = su.length() * sv.length();
+  area = scale > 0.0 ? cross.length() / scale : 0.0;
+  return cross.length() > 0.0 ? cross.normalized() : Kor3dVector();
+}
 inline FoldFigures patch_fold_figures(const PatchworkSession& s, std::vector<Kor3dVector>& normals, int m = 97,
                                       const std::vector<Kor3dVector>* start = nullptr, int own = -1) {
   FoldFigures out;
@@ -461,17 +479,12 @@ inline FoldFigures patch_fold_figures(const PatchworkSession& s, std::vector<Kor
   std::size_t at = 0;
   for (std::size_t k = 0; k < s.pieces.size(); ++k) {
     const KorCgSurface& surface = *s.surface(static_cast<int>(k));
-    const KorUVPar lo = surface.uv_min(), hi = surface.uv_max();
     for (int j = 0; j < m; ++j)
       for (int i = 0; i < m; ++i) {
-        const KorUVPar uv(lo.u() + (hi.u() - lo.u()) * i / (m - 1.0), lo.v() + (hi.v() - lo.v()) * j / (m - 1.0));
-        Kor3dPoint p;
-        Kor3dVector su, sv;
-        surface.evaluate(uv, &p, &su, &sv);
-        const Kor3dVector cross = su * sv;
-        const double scale = su.length() * sv.length();
-        out.least_area = std::min(out.least_area, scale > 0.0 ? cross.length() / scale : 0.0);
-        const Kor3dVector n = cross.length() > 0.0 ? cross.normalized() : Kor3dVector();
+        const KorUVPar uv = patch_grid_uv(surface, i, j, m);
+        double area = 0.0;
+        const Kor3dVector n = patch_unit_normal(surface, uv, area);
+        out.least_area = std::min(out.least_area, area);
         if (compare && n % normals[at] < out.least_orientation) {
           out.least_orientation = n % normals[at];
           out.piece = static_cast<int>(k);
@@ -486,6 +499,25 @@ inline FoldFigures patch_fold_figures(const PatchworkSession& s, std::vector<Kor
         ++at;
       }
   }
+  return out;
+}
+
+// The same check of one surface against `before` at the same parameters.
+inline FoldFigures patch_piece_fold(const KorCgSurface& now, const KorCgSurface& before, int m = 97) {
+  FoldFigures out;
+  for (int j = 0; j < m; ++j)
+    for (int i = 0; i < m; ++i) {
+      const KorUVPar uv = patch_grid_uv(now, i, j, m);
+      double area = 0.0, was_area = 0.0;
+      const Kor3dVector n = patch_unit_normal(now, uv, area);
+      const Kor3dVector was = patch_unit_normal(before, uv, was_area);
+      out.least_area = std::min(out.least_area, area);
+      if (n % was < out.least_orientation) {
+        out.least_orientation = n % was;
+        out.piece = 0;
+        out.where = uv;
+      }
+    }
   return out;
 }
 
@@ -680,9 +712,70 @@ inline PickedAloneFigures patch_picked_alone(const KorCgSplineSurface& piece, co
   return out;
 }
 
+// The field of piece k in the drag of `s`: the weight (u fastest) by which
+// the move the drag has planned for it places each control point relative
+// to the displacement, 0 for a control point it does not move. In a
+// patchwork the picked piece's field is not the one its pick alone gives
+// it: its range widens to a side it shares (by the side's continuity) or
+// into the neighbours across it (a continued falloff). Empty where the move
+// is not one of plain weights on the piece's net as it stands.
+inline std::vector<double> patch_planned_field(PatchworkSession& s, int k) {
+  std::vector<double> field;
+  KorDMFuncMove::MoveTable* table = s.function.modified_infos();
+  KorRCPtr<KorDMMove>** slot = table ? table->find(s.pieces[static_cast<std::size_t>(k)]) : nullptr;
+  const auto* move = slot && *slot ? dynamic_cast<const KorDMMoveKP*>((*slot)->get()) : nullptr;
+  const KorCgSplineSurface& net = *s.surface(k);
+  const int nu = static_cast<int>(net.n_control_points_u()), nv = static_cast<int>(net.n_control_points_v());
+  if (!move) return field;
+  field.assign(static_cast<std::size_t>(nu * nv), 0.0);
+  for (const KorDMKPMod* mod : move->get_mods()) {
+    const auto* weighted = dynamic_cast<const KorDMKPModWeight*>(mod);
+    const KorDMKP* kp = mod ? mod->used_kp() : nullptr;
+    const KorArray<int>& exponents = weighted ? weighted->get_exponents() : KorArray<int>();
+    const bool plain = std::all_of(exponents.begin(), exponents.end(), [](int e) { return e == 0; });
+    if (!weighted || !kp || kp->kind() != KorDMKP::Surface || !plain || kp->get_index() < 0 || kp->get_index() >= nu ||
+        kp->get_index2() < 0 || kp->get_index2() >= nv)
+      return {};
+    field[static_cast<std::size_t>(kp->get_index2() * nu + kp->get_index())] = weighted->get_weight();
+  }
+  return field;
+}
+
+// What a drag step asks of the picked piece by itself under the field the
+// drag planned for it (see patch_planned_field): its net placed by the
+// field times the step's displacement, no neighbour, no readjustment. `made`
+// false where the field does not fit the piece's net.
+inline PickedAloneFigures patch_field_alone(const KorCgSplineSurface& piece, const std::vector<double>& field,
+                                            const Kor3dVector& asked, double share) {
+  PickedAloneFigures out;
+  const std::size_t nu = piece.n_control_points_u(), nv = piece.n_control_points_v();
+  if (field.size() != nu * nv) return out;
+  out.made = true;
+  const auto folds_at = [&](double part, FoldFigures* figures) {
+    const std::unique_ptr<KorCgSplineSurface> moved(dynamic_cast<KorCgSplineSurface*>(piece.clone()));
+    for (std::size_t j = 0; j < nv; ++j)
+      for (std::size_t i = 0; i < nu; ++i)
+        (void)moved->set_control_point(i, j, piece.control_point(i, j) + asked * (part * field[j * nu + i]));
+    const FoldFigures f = patch_piece_fold(*moved, piece);
+    if (figures) *figures = f;
+    return patch_folded(f);
+  };
+  if (share > 0.0) folds_at(share, &out.taken);
+  if (folds_at(1.0, &out.whole)) {
+    double lo = 0.0, hi = 1.0;
+    while (hi - lo > 1.0 / 64.0) {
+      const double mid = 0.5 * (lo + hi);
+      (folds_at(mid, nullptr) ? hi : lo) = mid;
+    }
+    out.holds = lo;
+  }
+  return out;
+}
+
 // A step to check by the picked piece by itself once no session is alive: a
 // copy of the piece as the step found it, the picked point on it, the pick's
-// kind, the step's displacement and the share of it the drag took.
+// kind, the step's displacement and the share of it the drag took, and the
+// field the drag planned for the piece.
 struct PickedAloneStep {
   PickedAloneStep(const KorCgSplineSurface& piece, const Kor3dPoint& at, int kind, double piece_size)
       : before(dynamic_cast<KorCgSplineSurface*>(piece.clone())), picked(at), pick_kind(kind), size(piece_size) {}
@@ -693,6 +786,8 @@ struct PickedAloneStep {
   Kor3dVector asked;
   double share = 1.0;
   int step = 0;
-  KorUVPar uv;  // the pick's parameter on the piece
+  KorUVPar uv;                // the pick's parameter on the piece
+  std::vector<double> field;  // see patch_planned_field
   PickedAloneFigures check() const { return patch_picked_alone(*before, picked, pick_kind, asked, share, size, &uv); }
+  PickedAloneFigures check_field() const { return patch_field_alone(*before, field, asked, share); }
 };
