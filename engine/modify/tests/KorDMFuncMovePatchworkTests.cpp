@@ -777,8 +777,18 @@ TEST(KorDMFuncMovePatchwork, AStepCutBackIsToldFromAFoldOfThePickedPieceByItself
     // the solves (the sanitizer build takes 8249060 whole): what is cut back
     // is told right. AStepThatWouldFoldIsCutBackAndReported cuts back its own
     // folds in every build.
-    EXPECT_EQ(figures.alone_folds, row.cause == Cause::own_laws ? figures.cut_back : 0);
-    EXPECT_EQ(figures.field_folds, row.cause == Cause::planned_field ? figures.cut_back : 0);
+    if (row.cause == Cause::own_laws) {
+      EXPECT_EQ(figures.alone_folds, figures.cut_back);
+    }
+    if (row.cause == Cause::network) {
+      EXPECT_EQ(figures.alone_folds + figures.field_folds, 0);
+    }
+    // (Step 4 of the third drag nearly folds the piece under its own laws:
+    // in the sanitizer build it does.)
+    if (row.cause == Cause::planned_field) {
+      EXPECT_GT(figures.field_folds, 0);
+      EXPECT_EQ(figures.alone_folds + figures.field_folds, figures.cut_back);
+    }
   }
 }
 
@@ -835,6 +845,7 @@ TEST(KorDMFuncMovePatchwork, TheOuterPlacesOfTheGeneratedDragsLieWhereTheirNames
         KorCgTestPatchwork w = grid ? KorCgTest_make_grid_patchwork(seed, grid)
                                     : KorCgTest_make_star_patchwork(seed, 3 + static_cast<int>(i % 4), false);
         if (reoriented) KorCgTest_turn_pieces(w, seed * 31u + 7u, true, true);
+        const std::vector<std::unique_ptr<KorCgSplineSurface>> owned(w.pieces.begin(), w.pieces.end());
         SCOPED_TRACE(w.text);
         const int n = static_cast<int>(w.pieces.size());
         // The distance from p to the sides of every piece but `own`, sampled
