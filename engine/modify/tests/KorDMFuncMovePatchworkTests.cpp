@@ -56,8 +56,10 @@ struct ClassFigures {
   int alone_folds = 0, alone_folds_taken = 0, field_folds = 0;
   // Drags that left a piece they did not pick turned over against its state
   // at the drag's start somewhere (each step's turn within the fold check's
-  // bound), and the least scalar product of such normals over the class.
-  int turned_from_start = 0;
+  // bound), and the least scalar product of such normals over the class; of
+  // those drags, the ones whose picked piece has turned over nowhere (a
+  // neighbour that follows a seam the drag turned over turns with it).
+  int turned_from_start = 0, turned_alone_from_start = 0;
   double least_from_start = 1.0;
   // One step's worst seam figures and least normal turn.
   void take(const EdgeFigures& f, double orientation) {
@@ -86,10 +88,11 @@ struct ClassFigures {
         "%-46s instances %3d steps %4d within tolerance %4d cut back %3d (none taken %3d, mean share taken %.2f) folds "
         "%3d | gap %.2e angle %.2e curvature %.3f least normal turn cos %.3f picked point off by %.2e of a step, "
         "%.2e of the piece (%d steps measured) | cut-back %d (the picked piece alone folds %d, at the share taken "
-        "%d; under its planned field only %d) | turned over against the start %d (least cos %.3f)\n",
+        "%d; under its planned field only %d) | turned over against the start %d (least cos %.3f; the picked piece "
+        "not %d)\n",
         name, instances, steps, within, cut_back, stalled, steps ? followed / steps : 1.0, folds, worst.gap,
         worst.angle, worst.ratio, least_orientation, drift, offset, measured, cut_back, alone_folds, alone_folds_taken,
-        field_folds, turned_from_start, least_from_start);
+        field_folds, turned_from_start, least_from_start, turned_alone_from_start);
   }
 };
 
@@ -613,7 +616,7 @@ void generated_drag_steps(std::uint64_t seed, int grid, int valence, int pick_ki
   std::vector<Kor3dVector> normals;
   patch_fold_figures(s, normals);
   const std::vector<Kor3dVector> start_normals = normals;
-  double from_start = 1.0;
+  double from_start = 1.0, own_from_start = 1.0;
   const int drawn = std::uniform_int_distribution<int>(full ? 5 : 2, full ? 20 : 3)(rng);
   const int steps = fixed_steps > 0 ? fixed_steps : drawn;
   std::uniform_real_distribution<double> any(-1.0, 1.0);
@@ -667,6 +670,7 @@ void generated_drag_steps(std::uint64_t seed, int grid, int valence, int pick_ki
     const EdgeFigures f = patch_worst_seams(s);
     const FoldFigures fold = patch_fold_figures(s, normals, 97, &start_normals, pick.piece);
     from_start = std::min(from_start, fold.least_from_start);
+    own_from_start = std::min(own_from_start, fold.least_own_from_start);
     // No fold, ever: no normal turned over or collapsed on any piece, none
     // turned against its neighbour's across a seam.
     EXPECT_GT(fold.least_orientation, 0.0) << "piece " << fold.piece << " at " << fold.where.u() << " "
@@ -680,10 +684,13 @@ void generated_drag_steps(std::uint64_t seed, int grid, int valence, int pick_ki
   figures.fallbacks += s.function.falloff_fallbacks();
   figures.rests += s.function.falloff_rests();
   if (from_start <= 0.0) ++figures.turned_from_start;
+  if (from_start <= 0.0 && own_from_start > 0.0) ++figures.turned_alone_from_start;
   figures.least_from_start = std::min(figures.least_from_start, from_start);
   if (from_start <= 0.0 && patch_verbose())
-    std::printf("drag seed %llu turned a piece it did not pick over against its start (cos %.3f)\n",
-                static_cast<unsigned long long>(seed), from_start);
+    std::printf(
+        "drag seed %llu turned a piece it did not pick over against its start (cos %.3f; the picked piece "
+        "%.3f)\n",
+        static_cast<unsigned long long>(seed), from_start, own_from_start);
   end_drag_and_expect_undo(s, before);
 }
 

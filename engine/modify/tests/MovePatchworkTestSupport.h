@@ -449,12 +449,13 @@ inline double patch_shape_moved(const PatchworkSession& s, const std::vector<std
 // same call with before empty). Given the normals at the drag's start
 // (`start`, from the same call), also the smallest scalar product with those
 // on every piece but `own`: a piece the drag did not pick that has turned over
-// against its start, a step at a time, each turn small.
+// against its start, a step at a time, each turn small; and the same on `own`.
 struct FoldFigures {
   double least_area = 1.0, least_orientation = 1.0;
   int piece = -1;  // where the normal turned furthest
   KorUVPar where;
   double least_from_start = 1.0;
+  double least_own_from_start = 1.0;
 };
 // The uv of point (i, j) of an m x m grid over a surface's ranges, and the
 // unit normal there (zero where Su x Sv collapses) with the share
@@ -490,8 +491,10 @@ inline FoldFigures patch_fold_figures(const PatchworkSession& s, std::vector<Kor
           out.piece = static_cast<int>(k);
           out.where = uv;
         }
-        if (start && static_cast<int>(k) != own && at < start->size())
-          out.least_from_start = std::min(out.least_from_start, n % (*start)[at]);
+        if (start && at < start->size()) {
+          double& least = static_cast<int>(k) == own ? out.least_own_from_start : out.least_from_start;
+          least = std::min(least, n % (*start)[at]);
+        }
         if (compare)
           normals[at] = n;
         else
