@@ -522,20 +522,15 @@ GeneratedPick generated_pick(const PatchworkSession& s, bool star, int place) {
   pick.piece =
       star ? 0 : s.piece(s.spec.rows / 2 - (s.spec.rows == 2 ? 1 : 0), s.spec.cols / 2 - (s.spec.cols == 2 ? 1 : 0));
   const auto inward = [](double t) { return t <= 0.0 ? 0.07 : t >= 1.0 ? 0.93 : t; };
+  KorUVPar uv(0.5, 0.5);
   if (place >= 3) {
-    KorUVPar outer;
-    EXPECT_TRUE(generated_outer_pick(s.generated, static_cast<int>(s.pieces.size()), place, pick.piece, outer))
+    EXPECT_TRUE(generated_outer_pick(s.generated, static_cast<int>(s.pieces.size()), place, pick.piece, uv))
         << "no piece with a free side";
-    pick.unit = KorUVPar(inward(outer.u()), inward(outer.v()));
-    const KorUVPar lo = s.surface(pick.piece)->uv_min(), hi = s.surface(pick.piece)->uv_max();
-    pick.uv = KorUVPar(lo.u() + (hi.u() - lo.u()) * pick.unit.u(), lo.v() + (hi.v() - lo.v()) * pick.unit.v());
-    return pick;
   }
   const KorUVPar lo = s.surface(pick.piece)->uv_min(), hi = s.surface(pick.piece)->uv_max();
   const auto unit = [&](const KorUVPar& at) {
     return KorUVPar((at.u() - lo.u()) / (hi.u() - lo.u()), (at.v() - lo.v()) / (hi.v() - lo.v()));
   };
-  KorUVPar uv(0.5, 0.5);
   if (place == 0) {
     int side = 1;
     if (star)

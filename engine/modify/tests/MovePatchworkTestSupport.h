@@ -633,6 +633,18 @@ struct PickedAloneFigures {
   bool folds_taken() const { return made && patch_folded(taken); }
 };
 
+// The largest part of a step (a 64th apart) under which `folds_at(part,
+// nullptr)` finds no fold, by halving (a fold grows with the part).
+template <typename FoldsAt>
+double patch_largest_part_held(const FoldsAt& folds_at) {
+  double lo = 0.0, hi = 1.0;
+  while (hi - lo > 1.0 / 64.0) {
+    const double mid = 0.5 * (lo + hi);
+    (folds_at(mid, nullptr) ? hi : lo) = mid;
+  }
+  return lo;
+}
+
 // The engine's objects version under the newest live cache, and every step
 // of it drives them all: the check builds a session (and a cache) of its own,
 // so it runs where no other session is alive, after the drag it checks.
@@ -700,15 +712,7 @@ inline PickedAloneFigures patch_picked_alone(const KorCgSplineSurface& piece, co
     out.off = HUGE_VAL;
     for (const Kor3dPoint& p : points) out.off = std::min(out.off, p.distance(picked + asked));
   }
-  // The largest part that holds, by halving to a 64th (a fold grows with the part).
-  if (whole) {
-    double lo = 0.0, hi = 1.0;
-    while (hi - lo > 1.0 / 64.0) {
-      const double mid = 0.5 * (lo + hi);
-      (folds_at(mid, nullptr) ? hi : lo) = mid;
-    }
-    out.holds = lo;
-  }
+  if (whole) out.holds = patch_largest_part_held(folds_at);
   move.modify(Kor3dVector(), 0.0, ratios, nullptr, &line);
   EXPECT_TRUE(s.modifier.apply_dynamic_function_exit());
   EXPECT_TRUE(s.cache.close_step());
@@ -764,14 +768,7 @@ inline PickedAloneFigures patch_field_alone(const KorCgSplineSurface& piece, con
     return patch_folded(f);
   };
   if (share > 0.0) folds_at(share, &out.taken);
-  if (folds_at(1.0, &out.whole)) {
-    double lo = 0.0, hi = 1.0;
-    while (hi - lo > 1.0 / 64.0) {
-      const double mid = 0.5 * (lo + hi);
-      (folds_at(mid, nullptr) ? hi : lo) = mid;
-    }
-    out.holds = lo;
-  }
+  if (folds_at(1.0, &out.whole)) out.holds = patch_largest_part_held(folds_at);
   return out;
 }
 
