@@ -580,9 +580,11 @@ double patch_pick_moves_by(const KorCgSplineSurface& surface, const KorUVPar& uv
 // itself once the drag's session has gone). `reoriented` turns the pieces'
 // parameters and mirrors some of them (KorCgTest_turn_pieces): neighbours
 // meet side to side in any way, some with their normals facing apart.
+// `placed` moves the patchwork anywhere, scaled and steeper
+// (KorCgTest_place_patchwork).
 void generated_drag_steps(std::uint64_t seed, int grid, int valence, int pick_kind, int place, bool full,
                           ClassFigures& figures, int fixed_steps, int poles, int poles_degree,
-                          std::vector<PickedAloneStep>& cut, bool reoriented) {
+                          std::vector<PickedAloneStep>& cut, bool reoriented, bool placed) {
   std::mt19937 rng(static_cast<std::uint32_t>(seed * 7919u + 29u));
   KorAssertionRecorder recorder;
   KorCgTestPatchworkOptions options;
@@ -593,7 +595,17 @@ void generated_drag_steps(std::uint64_t seed, int grid, int valence, int pick_ki
   KorCgTestPatchwork made =
       star ? KorCgTest_make_star_patchwork(seed, valence, false) : KorCgTest_make_grid_patchwork(seed, grid, options);
   if (reoriented) KorCgTest_turn_pieces(made, seed * 31u + 7u, true, true);
+  // A placed patchwork lies anywhere at a scale from a hundredth to a
+  // hundred, its heights up to four times steeper; the topology's tolerances
+  // stay as they are.
+  double scale = 0.0;
+  if (placed) {
+    KorCgTestRandom draw(seed * 131u + 17u);
+    scale = std::pow(10.0, draw.uniform(-2.0, 2.0));
+    KorCgTest_place_patchwork(made, seed * 131u + 19u, scale, 3.0, draw.uniform(1.0, 4.0));
+  }
   PatchworkSession s(std::move(made), std::max(grid, 1), std::max(grid, 1));
+  if (placed) s.pick_tolerance *= scale;
   SCOPED_TRACE(s.generated.text + " pick kind " + std::to_string(pick_kind) + " place " + std::to_string(place));
   const std::vector<Kor3dPoint> before = s.control_points();
   const GeneratedPick pick = generated_pick(s, star, place);
@@ -605,7 +617,15 @@ void generated_drag_steps(std::uint64_t seed, int grid, int valence, int pick_ki
   // The start of the drag may cut the pieces finer but keeps every shape.
   const auto shapes_before = patch_copies(s);
   ASSERT_TRUE(s.cache.open_step(2));
-  ASSERT_TRUE(s.start(pick.piece, at, pick_kind));
+  // (Viewed from the patchwork's top, or along the picked point's normal where it is placed.)
+  Kor3dVector towards(0, 0, -1);
+  if (placed) {
+    Kor3dPoint p;
+    Kor3dVector su, sv;
+    picked.evaluate(pick.uv, &p, &su, &sv);
+    towards = (su * sv).normalized() * -1.0;
+  }
+  ASSERT_TRUE(s.start(pick.piece, at, pick_kind, towards));
   EXPECT_LE(patch_shape_moved(s, shapes_before), 1e-9 * s.generated.size) << "the start changed a piece's shape";
   ++figures.instances;
   std::vector<Kor3dVector> normals;
@@ -698,11 +718,11 @@ void generated_drag_steps(std::uint64_t seed, int grid, int valence, int pick_ki
 // itself does (where the whole step folds it, and the largest part it takes).
 void generated_drag(std::uint64_t seed, int grid, int valence, int pick_kind, int place, bool full,
                     ClassFigures& figures, int fixed_steps = 0, int poles = 0, int poles_degree = 3,
-                    bool reoriented = false) {
+                    bool reoriented = false, bool placed = false) {
   std::vector<PickedAloneStep> cut;
   const int steps_before = figures.steps;
   generated_drag_steps(seed, grid, valence, pick_kind, place, full, figures, fixed_steps, poles, poles_degree, cut,
-                       reoriented);
+                       reoriented, placed);
   std::string shares;
   for (const PickedAloneStep& step : cut) {
     SCOPED_TRACE("step " + std::to_string(step.step) + " cut back, the picked piece by itself");
@@ -903,18 +923,19 @@ TEST(KorDMFuncMovePatchwork, DragsOnGeneratedPatchworksKeepEverySeamNeverFoldAnd
   const int instances = full ? asked : 1;
   SCOPED_TRACE("MOVE_PATCHWORK_SEED_OFFSET " + std::to_string(patch_seed_offset()));
   const char* places[] = {"edge", "corner", "middle", "free side", "outer corner", "free end of a seam"};
-  // Every class also with its pieces reoriented (see generated_drag_steps).
-  for (bool reoriented : {false, true})
+  // Every class also with its pieces reoriented, and placed anywhere (see generated_drag_steps).
+  for (const char* variant : {"", "reoriented ", "placed "})
     for (int grid : {2, 3, 0})
       for (int pick_kind : {2, 1})
         for (int place = 0; place < 6; ++place) {
-          const std::string name = std::string("generated ") + (reoriented ? "reoriented " : "") +
+          const bool reoriented = variant[0] == 'r', placed = variant[0] == 'p';
+          const std::string name = std::string("generated ") + variant +
                                    (grid ? std::to_string(grid) + "x" + std::to_string(grid) : std::string("star")) +
                                    " " + (pick_kind == 2 ? "control point" : "surface point") + " next to " +
                                    places[place];
           if (!patch_class_wanted(name)) continue;
           // The quick run takes one place a generator and pick kind, in turn.
-          if (!full && place != (grid + pick_kind + (reoriented ? 1 : 0)) % 6) continue;
+          if (!full && place != (grid + pick_kind + (reoriented ? 1 : 0) + (placed ? 2 : 0)) % 6) continue;
           ClassFigures figures;
           for (int i = full ? patch_first_instance() : 0; i < instances; ++i) {
             // (The outer places end in 5: no seed of theirs is one of another class.)
@@ -922,7 +943,7 @@ TEST(KorDMFuncMovePatchwork, DragsOnGeneratedPatchworksKeepEverySeamNeverFoldAnd
                                        30u * static_cast<unsigned>(pick_kind) + 10u * static_cast<unsigned>(place) +
                                        (place >= 3 ? 5u : 0u) + 1000u * static_cast<unsigned>(i) + patch_seed_offset();
             generated_drag(seed, grid, 3 + (i + place + pick_kind) % 4, pick_kind, place, full, figures, 0, 0, 3,
-                           reoriented);
+                           reoriented, placed);
           }
           figures.print(name.c_str());
         }
@@ -1809,8 +1830,11 @@ struct SeamPickFigures {
   int instances = 0, steps = 0, whole = 0;
   double followed = 0.0, ridge = 0.0;
   // Per drag: its worst ridge over its steps taken whole (drags with none
-  // taken whole are not counted).
+  // taken whole are not counted), and the worst bend of its shape across
+  // the seam over bands of a hundredth and of a two-hundredth of the piece
+  // (see patch_seam_bend).
   std::vector<double> drag_ridges;
+  std::vector<std::array<double, 2>> drag_bends;
 };
 
 // A drag of a control point on a shared side's own row (pick kind 2) or of
@@ -1872,6 +1896,7 @@ void seam_pick_drag(std::uint64_t seed, int grid, int valence, int pick_kind, Se
   patch_fold_figures(s, normals);
   const Kor3dVector lift(0.0, 0.0, 0.01 * s.generated.size);
   double drag_ridge = -1.0, drag_where = 0.0;
+  std::array<double, 2> drag_bend = {0.0, 0.0};
   for (int step = 1; step <= 3; ++step) {
     SCOPED_TRACE("step " + std::to_string(step));
     s.function.set_move_dynamic_doit(at + lift * step);
@@ -1894,12 +1919,23 @@ void seam_pick_drag(std::uint64_t seed, int grid, int valence, int pick_kind, Se
       drag_ridge = r.ridge;
       drag_where = r.where;
     }
+    if (ridge_limit > 1.0) {
+      // (Only the full runs measure the shape: it is not asserted.)
+      for (int b = 0; b < 2; ++b)
+        drag_bend[b] = std::max(
+            drag_bend[b],
+            patch_seam_bend(s, start, lift.normalized(), moved, b == 0 ? 0.01 : 0.005, pick.piece, across).ridge);
+    }
   }
   if (drag_ridge >= 0.0) {
     figures.drag_ridges.push_back(drag_ridge);
+    figures.drag_bends.push_back(drag_bend);
     if (patch_verbose())
-      std::printf("crease seed %llu valence %d pick kind %d ridge %.3f at %.2f of the seam\n",
-                  static_cast<unsigned long long>(seed), valence, pick_kind, drag_ridge, drag_where);
+      std::printf(
+          "crease seed %llu valence %d pick kind %d ridge %.3f at %.2f of the seam; the shape bends by %.3f over a "
+          "hundredth, %.3f over a two-hundredth\n",
+          static_cast<unsigned long long>(seed), valence, pick_kind, drag_ridge, drag_where, drag_bend[0],
+          drag_bend[1]);
   }
   end_drag_and_expect_undo(s, before);
 }
@@ -2621,17 +2657,70 @@ void trimmed_drag(std::uint64_t seed, int pick_kind, int place, ClassFigures& fi
 
 }  // namespace
 
+// The bend of a shape across a seam, measured where the shape lies, tells a
+// crease from a smooth field: on generated 2 x 2 grids (each piece with its
+// own knots), a tilt of every piece (its net moved by one affine field, which
+// moves the surface by that field) bends next to nothing; a ramp of one piece that
+// starts at the seam, the piece across unmoved, creases the seam by as much
+// over both bands.
+TEST(KorDMFuncMovePatchwork, TheBendOfADraggedShapeAcrossASeamTellsACreaseFromASmoothField) {
+  const Kor3dVector e(0.0, 0.0, 1.0);
+  for (std::uint64_t seed : {31u, 47u, 112u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    for (bool ramp : {false, true}) {
+      PatchworkSession s(KorCgTest_make_grid_patchwork(seed, 2), 2, 2);
+      const auto start = patch_copies(s);
+      // The piece across the first piece's u-max side.
+      int across = -1;
+      for (const KorCgTestSeam& seam : s.generated.seams) {
+        if (seam.first.piece == 0 && seam.first.side == 1) across = seam.second.piece;
+        if (seam.second.piece == 0 && seam.second.side == 1) across = seam.first.piece;
+      }
+      ASSERT_GE(across, 0);
+      const double shift = 0.05 * s.generated.size;
+      for (int k = 0; k < static_cast<int>(s.pieces.size()); ++k) {
+        if (ramp && k != 0) continue;
+        auto* piece = const_cast<KorCgSplineSurface*>(s.surface(k));
+        const std::size_t nu = piece->n_control_points_u();
+        for (std::size_t i = 0; i < nu; ++i)
+          for (std::size_t j = 0; j < piece->n_control_points_v(); ++j) {
+            const Kor3dPoint p = piece->control_point(i, j);
+            // The ramp is zero on the seam's row and rises into the piece.
+            const double by = ramp ? static_cast<double>(nu - 1 - i) / static_cast<double>(nu - 1)
+                                   : (0.6 * p.x() - 0.8 * p.y()) / s.generated.size;
+            ASSERT_FALSE(piece->set_control_point(i, j, p + e * (shift * by)).failed());
+          }
+      }
+      const double wide = patch_seam_bend(s, start, e, shift, 0.01, 0, across).ridge;
+      const double narrow = patch_seam_bend(s, start, e, shift, 0.005, 0, across).ridge;
+      if (!ramp) {
+        // (The bands' chords on the curved pieces only, halving with the band.)
+        EXPECT_LT(wide, 1e-2);
+        EXPECT_LT(narrow, 0.6 * wide);
+      } else {
+        EXPECT_GT(wide, 0.5);
+        EXPECT_NEAR(narrow / wide, 1.0, 0.1);
+      }
+    }
+  }
+}
+
 // The crease along the seam next to a star's piece, measured over many
 // stars (full runs only): a control point next to a side the star's first
 // piece shares, in the middle of it (on coarse pieces three rows from the
 // inner point, where the falloff ends), lifted three hundredths of a piece
-// in three steps, as in the test above. Per drag, the worst difference of
+// in three steps, as in AControlPointNextToASideOfAStarMovesThePieceAcross...
+// Per drag, the worst difference of
 // the field's slopes across the seam either side (at 19 points of it, in
 // shares of the pick's displacement per piece size) over its steps taken
-// whole; printed per valence: the drags, the worst, the mean, and how many
-// part by more than a quarter and by more than a half. Every step keeps the
-// seams and folds nothing, as everywhere; the figures are printed, the
-// slopes are held to no bound here.
+// whole (over the pieces' parameters: see patch_seam_ridge); printed per
+// valence: the drags, the worst, the mean, and how many part by more than a
+// quarter and by more than a half. Then the shape's bend across the seam
+// where it lies (patch_seam_bend) over bands of a hundredth and a
+// two-hundredth of the piece: the worst and the mean of each, and the most
+// the narrower band keeps of the wider's where that is over 0.1. Every step
+// keeps the seams and folds nothing, as everywhere; the figures are
+// printed, neither is held to a bound here.
 TEST(KorDMFuncMovePatchwork, FullRunsMeasureTheCreaseAcrossTheSeamNextToAStarsSide) {
   const int instances = patch_instances();
   if (instances <= 0) GTEST_SKIP() << "run with MOVE_PATCHWORK_INSTANCES set";
@@ -2659,6 +2748,21 @@ TEST(KorDMFuncMovePatchwork, FullRunsMeasureTheCreaseAcrossTheSeamNextToAStarsSi
         "ridge %.3f mean %.3f over 0.25 %d over 0.5 %d\n",
         valence, figures.instances, n, figures.steps, figures.whole, worst, n ? sum / static_cast<double>(n) : 0.0,
         over_quarter, over_half);
+    // The shape's bend across the seam over the two bands: a smooth shape
+    // halves it with the band, a crease keeps it.
+    double bend[2] = {0.0, 0.0}, bend_sum[2] = {0.0, 0.0}, kept = 0.0;
+    for (const std::array<double, 2>& b : figures.drag_bends) {
+      for (int k = 0; k < 2; ++k) {
+        bend[k] = std::max(bend[k], b[k]);
+        bend_sum[k] += b[k];
+      }
+      if (b[0] > 0.1) kept = std::max(kept, b[1] / b[0]);
+    }
+    const double count = std::max<double>(1.0, static_cast<double>(figures.drag_bends.size()));
+    std::printf(
+        "  the shape across the seam, valence %d: worst bend %.3f over a hundredth of the piece (mean %.3f), %.3f "
+        "over a two-hundredth (mean %.3f); where over 0.1, the narrower band keeps at most %.2f of it\n",
+        valence, bend[0], bend_sum[0] / count, bend[1], bend_sum[1] / count, kept);
   }
 }
 

@@ -177,7 +177,7 @@ struct PatchworkSession {
         pick_kind, 1, 0, KorArray<bool>(3, false), KorArray<bool>(2, true), KorArray<int>(2, 3), false, 0.0, 0.0,
         Kor3dDirection::z_dir(), Kor3dPoint(), Kor3dDirection::z_dir(), 5.0, true, false, false, false, 1));
     function.set_move_dynamic_init(Kor3dLine(at - towards * 10.0, towards), KorArray<double>(2, 0.5),
-                                   Kor3dDirection::y_dir(), 1.0, nullptr, 0, 1, pieces[k], 0, 0.01,
+                                   Kor3dDirection::y_dir(), 1.0, nullptr, 0, 1, pieces[k], 0, pick_tolerance,
                                    KorDMFuncMove::EdgeInfos(), 3, 2);
     return modifier.apply_dynamic_function_init(Kor3dDirection::z_dir(), output);
   }
@@ -191,6 +191,8 @@ struct PatchworkSession {
     }
     return out;
   }
+  // How far from the pick line a control point is picked.
+  double pick_tolerance = 0.01;
   PatchworkSpec spec;
   KorCgTestPatchwork generated;
   KorCgTestTrimmedPair trimmed;
@@ -604,6 +606,93 @@ inline SeamRidgeFigures patch_seam_ridge(const PatchworkSession& s,
       const double db = patch_field_slope(*s.surface(seam.second.piece), b0, ub, m, e);
       const double ridge = std::fabs(da - db) * s.generated.size / shift;
       if (ridge > out.ridge) out = SeamRidgeFigures{ridge, static_cast<int>(k), f};
+    }
+  }
+  return out;
+}
+
+// Where the line q + l e meets s, by Newton from `guess`: l, and whether
+// the point met lies on s.
+inline bool patch_line_hit(const KorCgSurface& s, const Kor3dPoint& q, const Kor3dVector& e, KorUVPar guess,
+                           double& l) {
+  const KorUVPar lo = s.uv_min(), hi = s.uv_max();
+  const Kor3dVector back = e * -1.0;
+  l = 0.0;
+  for (int it = 0; it < 40; ++it) {
+    Kor3dPoint p;
+    Kor3dVector su, sv;
+    s.evaluate(guess, &p, &su, &sv);
+    // S(u, v) - l e = q: the step solves [Su Sv -e] (du, dv, dl) = q + l e - S.
+    const Kor3dVector r = (q + e * l) - p;
+    const double det = su % (sv * back);
+    if (!(std::fabs(det) > 0.0)) return false;
+    const double du = r % (sv * back) / det, dv = su % (r * back) / det, dl = su % (sv * r) / det;
+    guess = KorUVPar(guess.u() + du, guess.v() + dv);
+    l += dl;
+    if (std::fabs(du) + std::fabs(dv) + std::fabs(dl) < 1e-14) break;
+  }
+  const double slack = 1e-9 * ((hi.u() - lo.u()) + (hi.v() - lo.v()));
+  return guess.u() >= lo.u() - slack && guess.u() <= hi.u() + slack && guess.v() >= lo.v() - slack &&
+         guess.v() <= hi.v() + slack;
+}
+
+// The bend of the drag's shape across the seams of a generated patchwork:
+// the shape's displacement along e is taken where it lies, as the distance
+// along e from a point of a piece before the drag to the surfaces now (not
+// by the pieces' parameters, which a readjustment may slide along a seam
+// without changing any shape). At 19 inner points of every seam its slopes
+// over a band `band` (a share of the piece size) wide either side, out of the
+// seam across it, are compared: their difference, in shares of `shift` per
+// piece size. A smooth shape bends over the bands by a difference that halves
+// with the band; a ridge or crease along the seam keeps a difference as the
+// band narrows. `piece` and `other` as for patch_seam_ridge.
+inline SeamRidgeFigures patch_seam_bend(const PatchworkSession& s,
+                                        const std::vector<std::unique_ptr<KorCgSurface>>& start, const Kor3dVector& e,
+                                        double shift, double band, int piece = -1, int other = -1) {
+  SeamRidgeFigures out;
+  if (!(shift > 0.0)) return out;
+  const double h = band * s.generated.size;
+  for (std::size_t k = 0; k < s.generated.seams.size(); ++k) {
+    const KorCgTestSeam& seam = s.generated.seams[k];
+    if (piece >= 0 && seam.first.piece != piece && seam.second.piece != piece) continue;
+    if (other >= 0 && seam.first.piece != other && seam.second.piece != other) continue;
+    const KorCgSurface& a0 = *start[static_cast<std::size_t>(seam.first.piece)];
+    const KorCgSurface& b0 = *start[static_cast<std::size_t>(seam.second.piece)];
+    const KorCgSurface& a1 = *s.surface(seam.first.piece);
+    const KorCgSurface& b1 = *s.surface(seam.second.piece);
+    for (int q = 1; q <= 19; ++q) {
+      const double f = seam.first.from + (seam.first.to - seam.first.from) * q / 20.0;
+      const KorUVPar ua = KorCgTest_side_uv(a0, seam.first.side, f);
+      Kor3dPoint p;
+      Kor3dVector su, sv;
+      a0.evaluate(ua, &p, &su, &sv);
+      // Across the seam in the tangent plane, out of the first piece.
+      const Kor3dVector along = seam.first.side % 2 == 0 ? su : sv;
+      Kor3dVector m = ((su * sv) * along).normalized();
+      const Kor3dVector inward = seam.first.side % 2 == 0 ? sv : su;
+      const bool towards = seam.first.side == 0 || seam.first.side == 3;
+      if ((m % inward > 0.0) == towards) m = -1.0 * m;
+      KorUVPar ub;
+      double best = 1e300;
+      for (double g : {f, 1.0 - f}) {
+        const KorUVPar guess = patch_closest_uv(b0, p, KorCgTest_side_uv(b0, seam.second.side, g));
+        const double d = b0.position(guess).distance(p);
+        if (d < best) {
+          best = d;
+          ub = guess;
+        }
+      }
+      const KorUVPar qa = patch_closest_uv(a0, p - m * h, ua), qb = patch_closest_uv(b0, p + m * h, ub);
+      const Kor3dPoint pa = a0.position(qa), pb = b0.position(qb);
+      // (A seam that the drag slid across a point meets it on the other piece.)
+      auto moved = [&](const Kor3dPoint& at, const KorUVPar& on_a, const KorUVPar& on_b, double& l) {
+        return patch_line_hit(a1, at, e, on_a, l) || patch_line_hit(b1, at, e, on_b, l);
+      };
+      double la = 0.0, l0 = 0.0, lb = 0.0;
+      if (!moved(pa, qa, ub, la) || !moved(p, ua, ub, l0) || !moved(pb, ua, qb, lb)) continue;
+      const double da = (l0 - la) / pa.distance(p), db = (lb - l0) / pb.distance(p);
+      const double bend = std::fabs(da - db) * s.generated.size / shift;
+      if (bend > out.ridge) out = SeamRidgeFigures{bend, static_cast<int>(k), f};
     }
   }
   return out;

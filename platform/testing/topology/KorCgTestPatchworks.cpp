@@ -444,6 +444,42 @@ KorCgTestSide patch_turned_side(const KorCgTestSide& side, int t) {
 
 }  // namespace
 
+void KorCgTest_place_patchwork(KorCgTestPatchwork& w, std::uint64_t seed, double scale, double shift, double relief) {
+  KorCgTestRandom r(seed);
+  // A rotation uniform over all of them: a unit quaternion of four normal draws.
+  double q[4];
+  double length = 0.0;
+  do {
+    length = 0.0;
+    for (double& c : q) {
+      c = r.uniform(-1.0, 1.0);
+      length += c * c;
+    }
+  } while (length > 1.0 || length < 1e-6);
+  for (double& c : q) c /= std::sqrt(length);
+  const double a = q[0], b = q[1], c = q[2], d = q[3];
+  const double m[3][3] = {{a * a + b * b - c * c - d * d, 2 * (b * c - a * d), 2 * (b * d + a * c)},
+                          {2 * (b * c + a * d), a * a - b * b + c * c - d * d, 2 * (c * d - a * b)},
+                          {2 * (b * d - a * c), 2 * (c * d + a * b), a * a - b * b - c * c + d * d}};
+  const Kor3dVector by(r.uniform(-shift, shift) * w.size * scale, r.uniform(-shift, shift) * w.size * scale,
+                       r.uniform(-shift, shift) * w.size * scale);
+  for (KorCgSplineSurface* piece : w.pieces) {
+    const std::size_t nu = piece->n_control_points_u(), nv = piece->n_control_points_v();
+    for (std::size_t i = 0; i < nu; ++i)
+      for (std::size_t j = 0; j < nv; ++j) {
+        const Kor3dPoint p = piece->control_point(i, j);
+        const double x[3] = {p.x() * scale, p.y() * scale, p.z() * scale * relief};
+        const Kor3dPoint placed(m[0][0] * x[0] + m[0][1] * x[1] + m[0][2] * x[2] + by.x(),
+                                m[1][0] * x[0] + m[1][1] * x[1] + m[1][2] * x[2] + by.y(),
+                                m[2][0] * x[0] + m[2][1] * x[1] + m[2][2] * x[2] + by.z());
+        (void)piece->set_control_point(i, j, placed);
+      }
+  }
+  w.size *= scale;
+  w.plane_sides.clear();
+  w.text += " placed (scale " + std::to_string(scale) + ", relief " + std::to_string(relief) + ")";
+}
+
 void KorCgTest_turn_pieces(KorCgTestPatchwork& w, std::uint64_t seed, bool mirrors, bool ranges) {
   KorCgTestRandom r(seed);
   w.turns.assign(w.pieces.size(), 0);

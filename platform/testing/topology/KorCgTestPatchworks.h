@@ -125,6 +125,15 @@ KorUVPar KorCgTest_side_uv(const KorCgSurface& surface, int side, double fractio
 // sides follow; `turns` keeps each piece's turn (0-3 quarter turns, plus 4
 // where mirrored). Pieces over the unit square only.
 void KorCgTest_turn_pieces(KorCgTestPatchwork& w, std::uint64_t seed, bool mirrors = false, bool ranges = false);
+// Moves the whole of `w` by a rigid motion drawn from `seed` (any rotation,
+// and a shift of up to `shift` times its size from where it lay) after
+// scaling it by `scale` about the origin, its heights (z) first by
+// `relief` more: every piece keeps its parameters, seams and corners (an
+// affine map keeps an exact cut of one surface an exact cut of another),
+// its shape seen from nowhere in particular, and `size` grows by the
+// scale. Mirrored patchworks keep no plane sides.
+void KorCgTest_place_patchwork(KorCgTestPatchwork& w, std::uint64_t seed, double scale, double shift,
+                               double relief = 1.0);
 // Side `side` of piece k before the turn, after it.
 int KorCgTest_turned_side(const KorCgTestPatchwork& w, int k, int side);
 // Where the point `uv` of piece k before the turn lies after it, over the
