@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -555,6 +556,38 @@ inline double patch_field_slope(const KorCgSurface& now, const KorCgSurface& bef
   return a * ((su1 - su0) % e) + b * ((sv1 - sv0) % e);
 }
 
+// A point of a generated patchwork's seam, at fraction f of its first side:
+// its parameters on either piece (before the drag, the second piece's the
+// nearer of the two ways along its side), the point, and the unit direction
+// across the seam in the first piece's tangent plane, out of that piece.
+struct SeamPoint {
+  KorUVPar ua, ub;
+  Kor3dPoint p;
+  Kor3dVector m;
+};
+inline SeamPoint patch_seam_point(const KorCgSurface& a0, const KorCgSurface& b0, const KorCgTestSeam& seam, double f) {
+  SeamPoint out;
+  out.ua = KorCgTest_side_uv(a0, seam.first.side, f);
+  Kor3dVector su, sv;
+  a0.evaluate(out.ua, &out.p, &su, &sv);
+  const Kor3dVector along = seam.first.side % 2 == 0 ? su : sv;
+  out.m = ((su * sv) * along).normalized();
+  // Out of the first piece: against its parameter's way into it.
+  const Kor3dVector inward = seam.first.side % 2 == 0 ? sv : su;
+  const bool towards = seam.first.side == 0 || seam.first.side == 3;
+  if ((out.m % inward > 0.0) == towards) out.m = -1.0 * out.m;
+  double best = 1e300;
+  for (double g : {f, 1.0 - f}) {
+    const KorUVPar guess = patch_closest_uv(b0, out.p, KorCgTest_side_uv(b0, seam.second.side, g));
+    const double d = b0.position(guess).distance(out.p);
+    if (d < best) {
+      best = d;
+      out.ub = guess;
+    }
+  }
+  return out;
+}
+
 // The worst ridge of the displacement field along e across the seams of a
 // generated patchwork: at 19 inner points of every seam, the field's slope
 // across the seam (perpendicular to it in the tangent plane) from the piece
@@ -568,11 +601,15 @@ struct SeamRidgeFigures {
   int seam = -1;
   double where = 0.0;
 };
-inline SeamRidgeFigures patch_seam_ridge(const PatchworkSession& s,
-                                         const std::vector<std::unique_ptr<KorCgSurface>>& start, const Kor3dVector& e,
-                                         double shift, int piece = -1, int other = -1) {
+// The worst of `measure` (seam, its pieces before the drag, a point of it)
+// at 19 inner points of every seam of a generated patchwork (those of
+// `piece`, with `other`, where 0 or more); a measure that is NaN is not
+// taken.
+template <class Measure>
+SeamRidgeFigures patch_worst_over_seams(const PatchworkSession& s,
+                                        const std::vector<std::unique_ptr<KorCgSurface>>& start, int piece, int other,
+                                        const Measure& measure) {
   SeamRidgeFigures out;
-  if (!(shift > 0.0)) return out;
   for (std::size_t k = 0; k < s.generated.seams.size(); ++k) {
     const KorCgTestSeam& seam = s.generated.seams[k];
     if (piece >= 0 && seam.first.piece != piece && seam.second.piece != piece) continue;
@@ -581,34 +618,24 @@ inline SeamRidgeFigures patch_seam_ridge(const PatchworkSession& s,
     const KorCgSurface& b0 = *start[static_cast<std::size_t>(seam.second.piece)];
     for (int q = 1; q <= 19; ++q) {
       const double f = seam.first.from + (seam.first.to - seam.first.from) * q / 20.0;
-      const KorUVPar ua = KorCgTest_side_uv(a0, seam.first.side, f);
-      Kor3dPoint p;
-      Kor3dVector su, sv;
-      a0.evaluate(ua, &p, &su, &sv);
-      const Kor3dVector along = seam.first.side % 2 == 0 ? su : sv;
-      Kor3dVector m = ((su * sv) * along).normalized();
-      // Out of the first piece: against its parameter's way into it.
-      const Kor3dVector inward = seam.first.side % 2 == 0 ? sv : su;
-      const bool towards = seam.first.side == 0 || seam.first.side == 3;
-      if ((m % inward > 0.0) == towards) m = -1.0 * m;
-      // The same point on the second piece: the nearer of the two ways along its side.
-      KorUVPar ub;
-      double best = 1e300;
-      for (double g : {f, 1.0 - f}) {
-        const KorUVPar guess = patch_closest_uv(b0, p, KorCgTest_side_uv(b0, seam.second.side, g));
-        const double d = b0.position(guess).distance(p);
-        if (d < best) {
-          best = d;
-          ub = guess;
-        }
-      }
-      const double da = patch_field_slope(*s.surface(seam.first.piece), a0, ua, m, e);
-      const double db = patch_field_slope(*s.surface(seam.second.piece), b0, ub, m, e);
-      const double ridge = std::fabs(da - db) * s.generated.size / shift;
-      if (ridge > out.ridge) out = SeamRidgeFigures{ridge, static_cast<int>(k), f};
+      const double value = measure(seam, a0, b0, patch_seam_point(a0, b0, seam, f));
+      if (value > out.ridge) out = SeamRidgeFigures{value, static_cast<int>(k), f};
     }
   }
   return out;
+}
+
+inline SeamRidgeFigures patch_seam_ridge(const PatchworkSession& s,
+                                         const std::vector<std::unique_ptr<KorCgSurface>>& start, const Kor3dVector& e,
+                                         double shift, int piece = -1, int other = -1) {
+  if (!(shift > 0.0)) return SeamRidgeFigures();
+  return patch_worst_over_seams(
+      s, start, piece, other,
+      [&](const KorCgTestSeam& seam, const KorCgSurface& a0, const KorCgSurface& b0, const SeamPoint& at) {
+        const double da = patch_field_slope(*s.surface(seam.first.piece), a0, at.ua, at.m, e);
+        const double db = patch_field_slope(*s.surface(seam.second.piece), b0, at.ub, at.m, e);
+        return std::fabs(da - db) * s.generated.size / shift;
+      });
 }
 
 // Where the line q + l e meets s, by Newton from `guess`: l, and whether
@@ -649,53 +676,26 @@ inline bool patch_line_hit(const KorCgSurface& s, const Kor3dPoint& q, const Kor
 inline SeamRidgeFigures patch_seam_bend(const PatchworkSession& s,
                                         const std::vector<std::unique_ptr<KorCgSurface>>& start, const Kor3dVector& e,
                                         double shift, double band, int piece = -1, int other = -1) {
-  SeamRidgeFigures out;
-  if (!(shift > 0.0)) return out;
+  if (!(shift > 0.0)) return SeamRidgeFigures();
   const double h = band * s.generated.size;
-  for (std::size_t k = 0; k < s.generated.seams.size(); ++k) {
-    const KorCgTestSeam& seam = s.generated.seams[k];
-    if (piece >= 0 && seam.first.piece != piece && seam.second.piece != piece) continue;
-    if (other >= 0 && seam.first.piece != other && seam.second.piece != other) continue;
-    const KorCgSurface& a0 = *start[static_cast<std::size_t>(seam.first.piece)];
-    const KorCgSurface& b0 = *start[static_cast<std::size_t>(seam.second.piece)];
-    const KorCgSurface& a1 = *s.surface(seam.first.piece);
-    const KorCgSurface& b1 = *s.surface(seam.second.piece);
-    for (int q = 1; q <= 19; ++q) {
-      const double f = seam.first.from + (seam.first.to - seam.first.from) * q / 20.0;
-      const KorUVPar ua = KorCgTest_side_uv(a0, seam.first.side, f);
-      Kor3dPoint p;
-      Kor3dVector su, sv;
-      a0.evaluate(ua, &p, &su, &sv);
-      // Across the seam in the tangent plane, out of the first piece.
-      const Kor3dVector along = seam.first.side % 2 == 0 ? su : sv;
-      Kor3dVector m = ((su * sv) * along).normalized();
-      const Kor3dVector inward = seam.first.side % 2 == 0 ? sv : su;
-      const bool towards = seam.first.side == 0 || seam.first.side == 3;
-      if ((m % inward > 0.0) == towards) m = -1.0 * m;
-      KorUVPar ub;
-      double best = 1e300;
-      for (double g : {f, 1.0 - f}) {
-        const KorUVPar guess = patch_closest_uv(b0, p, KorCgTest_side_uv(b0, seam.second.side, g));
-        const double d = b0.position(guess).distance(p);
-        if (d < best) {
-          best = d;
-          ub = guess;
-        }
-      }
-      const KorUVPar qa = patch_closest_uv(a0, p - m * h, ua), qb = patch_closest_uv(b0, p + m * h, ub);
-      const Kor3dPoint pa = a0.position(qa), pb = b0.position(qb);
-      // (A seam that the drag slid across a point meets it on the other piece.)
-      auto moved = [&](const Kor3dPoint& at, const KorUVPar& on_a, const KorUVPar& on_b, double& l) {
-        return patch_line_hit(a1, at, e, on_a, l) || patch_line_hit(b1, at, e, on_b, l);
-      };
-      double la = 0.0, l0 = 0.0, lb = 0.0;
-      if (!moved(pa, qa, ub, la) || !moved(p, ua, ub, l0) || !moved(pb, ua, qb, lb)) continue;
-      const double da = (l0 - la) / pa.distance(p), db = (lb - l0) / pb.distance(p);
-      const double bend = std::fabs(da - db) * s.generated.size / shift;
-      if (bend > out.ridge) out = SeamRidgeFigures{bend, static_cast<int>(k), f};
-    }
-  }
-  return out;
+  return patch_worst_over_seams(
+      s, start, piece, other,
+      [&](const KorCgTestSeam& seam, const KorCgSurface& a0, const KorCgSurface& b0, const SeamPoint& at) {
+        const KorCgSurface& a1 = *s.surface(seam.first.piece);
+        const KorCgSurface& b1 = *s.surface(seam.second.piece);
+        const KorUVPar qa = patch_closest_uv(a0, at.p - at.m * h, at.ua);
+        const KorUVPar qb = patch_closest_uv(b0, at.p + at.m * h, at.ub);
+        const Kor3dPoint pa = a0.position(qa), pb = b0.position(qb);
+        // (A seam that the drag slid across a point meets it on the other piece.)
+        auto moved = [&](const Kor3dPoint& q, const KorUVPar& on_a, const KorUVPar& on_b, double& l) {
+          return patch_line_hit(a1, q, e, on_a, l) || patch_line_hit(b1, q, e, on_b, l);
+        };
+        double la = 0.0, l0 = 0.0, lb = 0.0;
+        if (!moved(pa, qa, at.ub, la) || !moved(at.p, at.ua, at.ub, l0) || !moved(pb, at.ua, qb, lb))
+          return std::numeric_limits<double>::quiet_NaN();
+        const double da = (l0 - la) / pa.distance(at.p), db = (lb - l0) / pb.distance(at.p);
+        return std::fabs(da - db) * s.generated.size / shift;
+      });
 }
 
 // ---- the picked piece by itself
