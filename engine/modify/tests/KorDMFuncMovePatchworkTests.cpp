@@ -570,8 +570,12 @@ double patch_pick_moves_by(const KorCgSplineSurface& surface, const KorUVPar& uv
 }
 
 // One drag on one patchwork of the topology's generator (jittered pieces,
-// each with its own degrees and knots): a grid of `grid` x `grid` pieces, or
-// (grid 0) a star of `valence` pieces around an inner point. The same checks
+// each with its own degrees and knots): a grid of `grid` x `grid` pieces,
+// (grid 0) a star of `valence` pieces around an inner point, (grid -1) a T
+// junction (two pieces over one long piece, their shared side ending inside
+// its upper side) or (grid -2) two or three pieces (as `valence` is even or
+// odd) filling a half turn round a point of the outer boundary; a star's,
+// T junction's or half turn's first piece is picked. The same checks
 // as the drags above, from the generator's seam measurement, and a dense
 // fold check of every piece against its state before the step.
 // `poles` above `poles_degree` gives every piece of a grid the same basis of
@@ -591,9 +595,11 @@ void generated_drag_steps(std::uint64_t seed, int grid, int valence, int pick_ki
   options.max_degree = full ? 5 : 4;
   options.poles = poles;
   options.poles_degree = poles_degree;
-  const bool star = grid == 0;
-  KorCgTestPatchwork made =
-      star ? KorCgTest_make_star_patchwork(seed, valence, false) : KorCgTest_make_grid_patchwork(seed, grid, options);
+  const bool star = grid <= 0;
+  KorCgTestPatchwork made = grid == -1   ? KorCgTest_make_t_patchwork(seed)
+                            : grid == -2 ? KorCgTest_make_star_patchwork(seed, 2 + valence % 2, true)
+                            : star       ? KorCgTest_make_star_patchwork(seed, valence, false)
+                                         : KorCgTest_make_grid_patchwork(seed, grid, options);
   if (reoriented) KorCgTest_turn_pieces(made, seed * 31u + 7u, true, true);
   // A placed patchwork lies anywhere at a scale from a hundredth to a
   // hundred, its heights up to four times steeper; the topology's tolerances
@@ -923,23 +929,29 @@ TEST(KorDMFuncMovePatchwork, DragsOnGeneratedPatchworksKeepEverySeamNeverFoldAnd
   const int instances = full ? asked : 1;
   SCOPED_TRACE("MOVE_PATCHWORK_SEED_OFFSET " + std::to_string(patch_seed_offset()));
   const char* places[] = {"edge", "corner", "middle", "free side", "outer corner", "free end of a seam"};
-  // Every class also with its pieces reoriented, and placed anywhere (see generated_drag_steps).
+  // Every class also with its pieces reoriented, and placed anywhere (see
+  // generated_drag_steps); grids, stars round an inner point, T junctions
+  // and half turns round a point of the outer boundary.
   for (const char* variant : {"", "reoriented ", "placed "})
-    for (int grid : {2, 3, 0})
+    for (int grid : {2, 3, 0, -1, -2})
       for (int pick_kind : {2, 1})
         for (int place = 0; place < 6; ++place) {
           const bool reoriented = variant[0] == 'r', placed = variant[0] == 'p';
-          const std::string name = std::string("generated ") + variant +
-                                   (grid ? std::to_string(grid) + "x" + std::to_string(grid) : std::string("star")) +
-                                   " " + (pick_kind == 2 ? "control point" : "surface point") + " next to " +
-                                   places[place];
+          const std::string kind = grid > 0     ? std::to_string(grid) + "x" + std::to_string(grid)
+                                   : grid == 0  ? std::string("star")
+                                   : grid == -1 ? std::string("T junction")
+                                                : std::string("boundary star");
+          const std::string name = std::string("generated ") + variant + kind + " " +
+                                   (pick_kind == 2 ? "control point" : "surface point") + " next to " + places[place];
           if (!patch_class_wanted(name)) continue;
+          // The generators numbered 0 to 4 (grids by their size).
+          const int generator = grid >= 0 ? grid : 3 - grid;
           // The quick run takes one place a generator and pick kind, in turn.
-          if (!full && place != (grid + pick_kind + (reoriented ? 1 : 0) + (placed ? 2 : 0)) % 6) continue;
+          if (!full && place != (generator + pick_kind + (reoriented ? 1 : 0) + (placed ? 2 : 0)) % 6) continue;
           ClassFigures figures;
           for (int i = full ? patch_first_instance() : 0; i < instances; ++i) {
             // (The outer places end in 5: no seed of theirs is one of another class.)
-            const std::uint64_t seed = 9000u + 100u * static_cast<unsigned>(grid) +
+            const std::uint64_t seed = 9000u + 100u * static_cast<unsigned>(generator) +
                                        30u * static_cast<unsigned>(pick_kind) + 10u * static_cast<unsigned>(place) +
                                        (place >= 3 ? 5u : 0u) + 1000u * static_cast<unsigned>(i) + patch_seed_offset();
             generated_drag(seed, grid, 3 + (i + place + pick_kind) % 4, pick_kind, place, full, figures, 0, 0, 3,
