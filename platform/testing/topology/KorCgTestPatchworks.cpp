@@ -446,7 +446,8 @@ KorCgTestSide patch_turned_side(const KorCgTestSide& side, int t) {
 
 void KorCgTest_place_patchwork(KorCgTestPatchwork& w, std::uint64_t seed, double scale, double shift, double relief) {
   KorCgTestRandom r(seed);
-  // A rotation uniform over all of them: a unit quaternion of four normal draws.
+  // A rotation uniform over all of them: a unit quaternion, a point drawn
+  // uniformly in the unit ball of four dimensions (by rejection) taken to its sphere.
   double q[4];
   double length = 0.0;
   do {

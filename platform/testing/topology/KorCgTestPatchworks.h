@@ -130,8 +130,8 @@ void KorCgTest_turn_pieces(KorCgTestPatchwork& w, std::uint64_t seed, bool mirro
 // scaling it by `scale` about the origin, its heights (z) first by
 // `relief` more: every piece keeps its parameters, seams and corners (an
 // affine map keeps an exact cut of one surface an exact cut of another),
-// its shape seen from nowhere in particular, and `size` grows by the
-// scale. Mirrored patchworks keep no plane sides.
+// no longer a graph over the xy plane, and `size` grows by the scale.
+// Mirrored patchworks keep no plane sides.
 void KorCgTest_place_patchwork(KorCgTestPatchwork& w, std::uint64_t seed, double scale, double shift,
                                double relief = 1.0);
 // Side `side` of piece k before the turn, after it.
