@@ -867,11 +867,13 @@ TEST(KorDMFuncMovePatchwork, ThePickedPieceByItselfIsPickedWhereItLiesOverThePic
 // one runs along another piece and the other along none.
 TEST(KorDMFuncMovePatchwork, TheOuterPlacesOfTheGeneratedDragsLieWhereTheirNamesSay) {
   for (bool reoriented : {false, true})
-    for (int grid : {2, 3, 0})
+    for (int grid : {2, 3, 0, -1, -2})
       for (std::uint64_t i = 0; i < 6; ++i) {
-        const std::uint64_t seed = 71000u + 100u * static_cast<unsigned>(grid) + i;
-        KorCgTestPatchwork w = grid ? KorCgTest_make_grid_patchwork(seed, grid)
-                                    : KorCgTest_make_star_patchwork(seed, 3 + static_cast<int>(i % 4), false);
+        const std::uint64_t seed = 71000u + 100u * static_cast<unsigned>(grid >= 0 ? grid : 3 - grid) + i;
+        KorCgTestPatchwork w = grid > 0     ? KorCgTest_make_grid_patchwork(seed, grid)
+                               : grid == 0  ? KorCgTest_make_star_patchwork(seed, 3 + static_cast<int>(i % 4), false)
+                               : grid == -1 ? KorCgTest_make_t_patchwork(seed)
+                                            : KorCgTest_make_star_patchwork(seed, 2 + static_cast<int>(i % 2), true);
         if (reoriented) KorCgTest_turn_pieces(w, seed * 31u + 7u, true, true);
         const std::vector<std::unique_ptr<KorCgSplineSurface>> owned(w.pieces.begin(), w.pieces.end());
         SCOPED_TRACE(w.text);
