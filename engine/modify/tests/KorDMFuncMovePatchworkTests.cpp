@@ -481,6 +481,29 @@ struct GeneratedPick {
   KorUVPar unit;  // uv over the piece's parameter ranges taken to [0, 1]
 };
 
+// The generators of the generated drags by `grid`: a grid of `grid` x
+// `grid` pieces, (0) a star of `valence` pieces round an inner point, (-1) a
+// T junction (two pieces over one long piece, their shared side ending
+// inside its upper side), (-2) `valence` pieces (2 or 3) filling a half turn
+// round a point of the outer boundary. Numbered 0 to 4 for the seeds (grids
+// by their size) and named for the classes.
+KorCgTestPatchwork generated_patchwork(std::uint64_t seed, int grid, int valence,
+                                       const KorCgTestPatchworkOptions& options = {}) {
+  return grid == -1   ? KorCgTest_make_t_patchwork(seed)
+         : grid == -2 ? KorCgTest_make_star_patchwork(seed, valence, true)
+         : grid == 0  ? KorCgTest_make_star_patchwork(seed, valence, false)
+                      : KorCgTest_make_grid_patchwork(seed, grid, options);
+}
+int generator_number(int grid) {
+  return grid >= 0 ? grid : 3 - grid;
+}
+std::string generator_name(int grid) {
+  return grid > 0     ? std::to_string(grid) + "x" + std::to_string(grid)
+         : grid == 0  ? std::string("star")
+         : grid == -1 ? std::string("T junction")
+                      : std::string("boundary star");
+}
+
 // The middle of a free side (place 3: no seam runs along it), the corner
 // where two free sides meet (place 4: an outer corner of the patchwork) or
 // the corner where a seam ends on a free side (place 5: the free end of a
@@ -570,12 +593,9 @@ double patch_pick_moves_by(const KorCgSplineSurface& surface, const KorUVPar& uv
 }
 
 // One drag on one patchwork of the topology's generator (jittered pieces,
-// each with its own degrees and knots): a grid of `grid` x `grid` pieces,
-// (grid 0) a star of `valence` pieces around an inner point, (grid -1) a T
-// junction (two pieces over one long piece, their shared side ending inside
-// its upper side) or (grid -2) two or three pieces (as `valence` is even or
-// odd) filling a half turn round a point of the outer boundary; a star's,
-// T junction's or half turn's first piece is picked. The same checks
+// each with its own degrees and knots) as generated_patchwork makes it, a
+// half turn of two or three pieces as `valence` is even or odd; a star's, T
+// junction's or half turn's first piece is picked. The same checks
 // as the drags above, from the generator's seam measurement, and a dense
 // fold check of every piece against its state before the step.
 // `poles` above `poles_degree` gives every piece of a grid the same basis of
@@ -596,10 +616,7 @@ void generated_drag_steps(std::uint64_t seed, int grid, int valence, int pick_ki
   options.poles = poles;
   options.poles_degree = poles_degree;
   const bool star = grid <= 0;
-  KorCgTestPatchwork made = grid == -1   ? KorCgTest_make_t_patchwork(seed)
-                            : grid == -2 ? KorCgTest_make_star_patchwork(seed, 2 + valence % 2, true)
-                            : star       ? KorCgTest_make_star_patchwork(seed, valence, false)
-                                         : KorCgTest_make_grid_patchwork(seed, grid, options);
+  KorCgTestPatchwork made = generated_patchwork(seed, grid, grid == -2 ? 2 + valence % 2 : valence, options);
   if (reoriented) KorCgTest_turn_pieces(made, seed * 31u + 7u, true, true);
   // A placed patchwork lies anywhere at a scale from a hundredth to a
   // hundred, its heights up to four times steeper; the topology's tolerances
@@ -869,11 +886,9 @@ TEST(KorDMFuncMovePatchwork, TheOuterPlacesOfTheGeneratedDragsLieWhereTheirNames
   for (bool reoriented : {false, true})
     for (int grid : {2, 3, 0, -1, -2})
       for (std::uint64_t i = 0; i < 6; ++i) {
-        const std::uint64_t seed = 71000u + 100u * static_cast<unsigned>(grid >= 0 ? grid : 3 - grid) + i;
-        KorCgTestPatchwork w = grid > 0     ? KorCgTest_make_grid_patchwork(seed, grid)
-                               : grid == 0  ? KorCgTest_make_star_patchwork(seed, 3 + static_cast<int>(i % 4), false)
-                               : grid == -1 ? KorCgTest_make_t_patchwork(seed)
-                                            : KorCgTest_make_star_patchwork(seed, 2 + static_cast<int>(i % 2), true);
+        const std::uint64_t seed = 71000u + 100u * static_cast<unsigned>(generator_number(grid)) + i;
+        KorCgTestPatchwork w =
+            generated_patchwork(seed, grid, grid == -2 ? 2 + static_cast<int>(i % 2) : 3 + static_cast<int>(i % 4));
         if (reoriented) KorCgTest_turn_pieces(w, seed * 31u + 7u, true, true);
         const std::vector<std::unique_ptr<KorCgSplineSurface>> owned(w.pieces.begin(), w.pieces.end());
         SCOPED_TRACE(w.text);
@@ -939,15 +954,10 @@ TEST(KorDMFuncMovePatchwork, DragsOnGeneratedPatchworksKeepEverySeamNeverFoldAnd
       for (int pick_kind : {2, 1})
         for (int place = 0; place < 6; ++place) {
           const bool reoriented = variant[0] == 'r', placed = variant[0] == 'p';
-          const std::string kind = grid > 0     ? std::to_string(grid) + "x" + std::to_string(grid)
-                                   : grid == 0  ? std::string("star")
-                                   : grid == -1 ? std::string("T junction")
-                                                : std::string("boundary star");
-          const std::string name = std::string("generated ") + variant + kind + " " +
+          const std::string name = std::string("generated ") + variant + generator_name(grid) + " " +
                                    (pick_kind == 2 ? "control point" : "surface point") + " next to " + places[place];
           if (!patch_class_wanted(name)) continue;
-          // The generators numbered 0 to 4 (grids by their size).
-          const int generator = grid >= 0 ? grid : 3 - grid;
+          const int generator = generator_number(grid);
           // The quick run takes one place a generator and pick kind, in turn.
           if (!full && place != (generator + pick_kind + (reoriented ? 1 : 0) + (placed ? 2 : 0)) % 6) continue;
           ClassFigures figures;
@@ -1869,9 +1879,7 @@ void seam_pick_drag(std::uint64_t seed, int grid, int valence, int pick_kind, Se
   KorCgTestPatchworkOptions options;
   options.max_degree = 4;
   const bool star = grid == 0;
-  PatchworkSession s(
-      star ? KorCgTest_make_star_patchwork(seed, valence, false) : KorCgTest_make_grid_patchwork(seed, grid, options),
-      std::max(grid, 1), std::max(grid, 1));
+  PatchworkSession s(generated_patchwork(seed, grid, valence, options), std::max(grid, 1), std::max(grid, 1));
   SCOPED_TRACE(s.generated.text + " pick kind " + std::to_string(pick_kind));
   const std::vector<Kor3dPoint> before = s.control_points();
   const GeneratedPick pick = generated_pick(s, star, 0);
@@ -2673,10 +2681,10 @@ void trimmed_drag(std::uint64_t seed, int pick_kind, int place, ClassFigures& fi
 
 // The bend of a shape across a seam, measured where the shape lies, tells a
 // crease from a smooth field: on generated 2 x 2 grids (each piece with its
-// own knots), a tilt of every piece (its net moved by one affine field, which
-// moves the surface by that field) bends next to nothing; a ramp of one piece that
-// starts at the seam, the piece across unmoved, creases the seam by as much
-// over both bands.
+// own knots), a tilt of every piece (its net moved by one affine field,
+// which moves the surface by that field) bends next to nothing; a ramp of
+// one piece that starts at the seam, the piece across unmoved, creases the
+// seam by as much over both bands.
 TEST(KorDMFuncMovePatchwork, TheBendOfADraggedShapeAcrossASeamTellsACreaseFromASmoothField) {
   const Kor3dVector e(0.0, 0.0, 1.0);
   for (std::uint64_t seed : {31u, 47u, 112u}) {
@@ -2723,11 +2731,11 @@ TEST(KorDMFuncMovePatchwork, TheBendOfADraggedShapeAcrossASeamTellsACreaseFromAS
 // stars (full runs only): a control point next to a side the star's first
 // piece shares, in the middle of it (on coarse pieces three rows from the
 // inner point, where the falloff ends), lifted three hundredths of a piece
-// in three steps, as in AControlPointNextToASideOfAStarMovesThePieceAcross...
-// Per drag, the worst difference of
-// the field's slopes across the seam either side (at 19 points of it, in
-// shares of the pick's displacement per piece size) over its steps taken
-// whole (over the pieces' parameters: see patch_seam_ridge); printed per
+// in three steps, as in the test of a control point next to a side of a
+// star. Per drag, the worst difference of the field's slopes across the
+// seam either side (at 19 points of it, in shares of the pick's
+// displacement per piece size) over its steps taken whole (over the
+// pieces' parameters: see patch_seam_ridge); printed per
 // valence: the drags, the worst, the mean, and how many part by more than a
 // quarter and by more than a half. Then the shape's bend across the seam
 // where it lies (patch_seam_bend) over bands of a hundredth and a
