@@ -1473,6 +1473,21 @@ const SeededDrag kSeededDrags[] = {
     // both drags are followed whole.
     {"NeighboursWhoseNormalsFaceApartFollowADragOnAGrid", 11360, 3, 3, 2, 0, true, 0, 0, 3, 0, 0, 0.0, 0.0, true},
     {"NeighboursWhoseNormalsFaceApartFollowADragOnAStar", 9040, 0, 5, 1, 1, true, 0, 0, 3, 0, 0, 0.0, 0.0, true},
+    // A control point next to the point of the outer boundary round which a
+    // generated half turn of three pieces meets, 17 steps. The falloff went on
+    // into the neighbour across the picked piece's seam but not into the
+    // third piece, which shares only that point with the picked piece: the
+    // neighbour moved along their seam while the third piece stood still, and
+    // the readjustment closed that seam only by turning the neighbour's rows
+    // next to the point over. 13 steps were cut back, steps 10 to 17 to
+    // nothing, though the picked piece by itself took them whole. The falloff
+    // now goes on round the point through every piece there, and the
+    // neighbour reads the picked piece's law along their seam where the map
+    // of the parameters takes its key points: of the steps still cut back
+    // (3 in the optimised build, 8 in the sanitizer build, whose drag parts
+    // from the other's after a few steps) all but one fold the picked piece
+    // by itself, and at most one is not taken at all.
+    {"AFalloffGoesOnRoundAPointOfTheOuterBoundary", 50038570, -2, 3, 2, 1, true, 0, 0, 3, -1, 2, 0.55, 0.0},
 };
 
 }  // namespace
