@@ -580,13 +580,14 @@ GeneratedPick generated_pick(const PatchworkSession& s, bool star, int place) {
 // point: a control point picked moves by the whole displacement; a point of
 // a surface moves by the value at its parameter of the weights its pick
 // gives the surface's control points (the laws of both directions at the
-// pick, law 3 as the sessions here start their drags: their product, a
-// spline over the surface's bases, is below 1 inside the range).
-double patch_pick_moves_by(const KorCgSplineSurface& surface, const KorUVPar& uv, int pick_kind) {
+// pick, by the types the drag picks with: their product, a spline over the
+// surface's bases, is below 1 inside the range).
+double patch_pick_moves_by(const KorCgSplineSurface& surface, const KorUVPar& uv, int pick_kind,
+                           const PatchworkLaws& laws = {}) {
   if (pick_kind == 2) return 1.0;
   const std::unique_ptr<KorSbQrtBSpline> bu(base_u(&surface)), bv(base_v(&surface));
   if (!bu || !bv) return 1.0;
-  const std::unique_ptr<KorSbQrt1Spline> lu(law(*bu, uv.u(), 3)), lv(law(*bv, uv.v(), 3));
+  const std::unique_ptr<KorSbQrt1Spline> lu(law(*bu, uv.u(), laws.type[0])), lv(law(*bv, uv.v(), laws.type[1]));
   double a = 1.0, b = 1.0;
   if (!lu || !lv || !lu->evaluate(uv.u(), 0, &a) || !lv->evaluate(uv.v(), 0, &b)) ADD_FAILURE() << "no law at the pick";
   return a * b;
@@ -605,10 +606,11 @@ double patch_pick_moves_by(const KorCgSplineSurface& surface, const KorUVPar& uv
 // parameters and mirrors some of them (KorCgTest_turn_pieces): neighbours
 // meet side to side in any way, some with their normals facing apart.
 // `placed` moves the patchwork anywhere, scaled and steeper
-// (KorCgTest_place_patchwork).
+// (KorCgTest_place_patchwork). `any_law` picks by a law drawn for each
+// direction, its falloff on or off.
 void generated_drag_steps(std::uint64_t seed, int grid, int valence, int pick_kind, int place, bool full,
                           ClassFigures& figures, int fixed_steps, int poles, int poles_degree,
-                          std::vector<PickedAloneStep>& cut, bool reoriented, bool placed) {
+                          std::vector<PickedAloneStep>& cut, bool reoriented, bool placed, bool any_law) {
   std::mt19937 rng(static_cast<std::uint32_t>(seed * 7919u + 29u));
   KorAssertionRecorder recorder;
   KorCgTestPatchworkOptions options;
@@ -629,7 +631,20 @@ void generated_drag_steps(std::uint64_t seed, int grid, int valence, int pick_ki
   }
   PatchworkSession s(std::move(made), std::max(grid, 1), std::max(grid, 1));
   if (placed) s.pick_tolerance *= scale;
-  SCOPED_TRACE(s.generated.text + " pick kind " + std::to_string(pick_kind) + " place " + std::to_string(place));
+  // Any law a designer may pick by: a power law (1, a move of the whole
+  // piece, to 7) or the ratio law (8) in each direction, its falloff on three
+  // times in four. (Drawn apart: the patchwork and the drag stay those of
+  // the plain class.)
+  if (any_law) {
+    KorCgTestRandom draw(seed * 137u + 23u);
+    for (int dir = 0; dir < 2; ++dir) {
+      s.laws.type[dir] = draw.integer(1, 8);
+      s.laws.falloff[dir] = draw.chance(0.75);
+    }
+  }
+  SCOPED_TRACE(s.generated.text + " pick kind " + std::to_string(pick_kind) + " place " + std::to_string(place) +
+               " laws " + std::to_string(s.laws.type[0]) + (s.laws.falloff[0] ? "" : " (no falloff)") + ", " +
+               std::to_string(s.laws.type[1]) + (s.laws.falloff[1] ? "" : " (no falloff)"));
   const std::vector<Kor3dPoint> before = s.control_points();
   const GeneratedPick pick = generated_pick(s, star, place);
   const KorCgSplineSurface& picked = *s.surface(pick.piece);
@@ -660,7 +675,7 @@ void generated_drag_steps(std::uint64_t seed, int grid, int valence, int pick_ki
   std::uniform_real_distribution<double> any(-1.0, 1.0);
   Kor3dPoint target = at;
   Kor3dVector accepted;  // the displacement the drag has taken so far
-  const double moves_by = patch_pick_moves_by(picked, pick.uv, pick_kind);
+  const double moves_by = patch_pick_moves_by(picked, pick.uv, pick_kind, s.laws);
   bool known = true;
   // The picked point: the picked control point (while the net keeps its
   // size) or the picked point of the surface.
@@ -693,6 +708,7 @@ void generated_drag_steps(std::uint64_t seed, int grid, int valence, int pick_ki
       taken.step = step;
       taken.uv = pick.uv;
       taken.field = patch_planned_field(s, pick.piece);
+      taken.laws = s.laws;
       cut.push_back(std::move(taken));
     }
     accepted = accepted + asked * share;
@@ -741,11 +757,11 @@ void generated_drag_steps(std::uint64_t seed, int grid, int valence, int pick_ki
 // itself does (where the whole step folds it, and the largest part it takes).
 void generated_drag(std::uint64_t seed, int grid, int valence, int pick_kind, int place, bool full,
                     ClassFigures& figures, int fixed_steps = 0, int poles = 0, int poles_degree = 3,
-                    bool reoriented = false, bool placed = false) {
+                    bool reoriented = false, bool placed = false, bool any_law = false) {
   std::vector<PickedAloneStep> cut;
   const int steps_before = figures.steps;
   generated_drag_steps(seed, grid, valence, pick_kind, place, full, figures, fixed_steps, poles, poles_degree, cut,
-                       reoriented, placed);
+                       reoriented, placed, any_law);
   std::string shares;
   for (const PickedAloneStep& step : cut) {
     SCOPED_TRACE("step " + std::to_string(step.step) + " cut back, the picked piece by itself");
@@ -754,7 +770,7 @@ void generated_drag(std::uint64_t seed, int grid, int valence, int pick_kind, in
     EXPECT_LE(alone.off, kPickedPointHeld * step.size) << "the piece by itself picked another point";
     // A point of the surface moves by the share its pick gives it.
     if (step.pick_kind == 1) {
-      EXPECT_LE((alone.moved - step.asked * patch_pick_moves_by(*step.before, step.uv, 1)).length(),
+      EXPECT_LE((alone.moved - step.asked * patch_pick_moves_by(*step.before, step.uv, 1, step.laws)).length(),
                 kPickedPointHeld * step.size)
           << "the piece by itself picked another point";
     }
@@ -946,20 +962,22 @@ TEST(KorDMFuncMovePatchwork, DragsOnGeneratedPatchworksKeepEverySeamNeverFoldAnd
   const int instances = full ? asked : 1;
   SCOPED_TRACE("MOVE_PATCHWORK_SEED_OFFSET " + std::to_string(patch_seed_offset()));
   const char* places[] = {"edge", "corner", "middle", "free side", "outer corner", "free end of a seam"};
-  // Every class also with its pieces reoriented, and placed anywhere (see
-  // generated_drag_steps); grids, stars round an inner point, T junctions
-  // and half turns round a point of the outer boundary.
-  for (const char* variant : {"", "reoriented ", "placed "})
+  // Every class also with its pieces reoriented, placed anywhere, and picked
+  // by any law (see generated_drag_steps); grids, stars round an inner
+  // point, T junctions and half turns round a point of the outer boundary.
+  for (const char* variant : {"", "reoriented ", "placed ", "any law "})
     for (int grid : {2, 3, 0, -1, -2})
       for (int pick_kind : {2, 1})
         for (int place = 0; place < 6; ++place) {
-          const bool reoriented = variant[0] == 'r', placed = variant[0] == 'p';
+          const bool reoriented = variant[0] == 'r', placed = variant[0] == 'p', any_law = variant[0] == 'a';
           const std::string name = std::string("generated ") + variant + generator_name(grid) + " " +
                                    (pick_kind == 2 ? "control point" : "surface point") + " next to " + places[place];
           if (!patch_class_wanted(name)) continue;
           const int generator = generator_number(grid);
           // The quick run takes one place a generator and pick kind, in turn.
-          if (!full && place != (generator + pick_kind + (reoriented ? 1 : 0) + (placed ? 2 : 0)) % 6) continue;
+          if (!full &&
+              place != (generator + pick_kind + (reoriented ? 1 : 0) + (placed ? 2 : 0) + (any_law ? 3 : 0)) % 6)
+            continue;
           ClassFigures figures;
           for (int i = full ? patch_first_instance() : 0; i < instances; ++i) {
             // (The outer places end in 5: no seed of theirs is one of another class.)
@@ -967,7 +985,7 @@ TEST(KorDMFuncMovePatchwork, DragsOnGeneratedPatchworksKeepEverySeamNeverFoldAnd
                                        30u * static_cast<unsigned>(pick_kind) + 10u * static_cast<unsigned>(place) +
                                        (place >= 3 ? 5u : 0u) + 1000u * static_cast<unsigned>(i) + patch_seed_offset();
             generated_drag(seed, grid, 3 + (i + place + pick_kind) % 4, pick_kind, place, full, figures, 0, 0, 3,
-                           reoriented, placed);
+                           reoriented, placed, any_law);
           }
           figures.print(name.c_str());
         }

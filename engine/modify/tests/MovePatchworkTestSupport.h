@@ -114,6 +114,13 @@ constexpr double kPatchDistance = 1e-6, kPatchAngle = 1e-3, kPatchRatio = 0.05;
 // A modifier whose objects to modify are the pieces of a patchwork, versioned
 // under a cache, connected G2 by its topology, with the move function as its
 // dynamic function.
+// The laws by which a drag's pick spreads its move over the picked piece,
+// per parameter direction: the law's type and whether its falloff is on.
+struct PatchworkLaws {
+  int type[2] = {3, 3};
+  bool falloff[2] = {true, true};
+};
+
 struct PatchworkSession {
   // `joined` false leaves the pieces apart (their sides still coincide);
   // `backwards` makes the pieces' objects last to first (the model's order
@@ -171,12 +178,19 @@ struct PatchworkSession {
   }
   int piece(int r, int c) const { return r * spec.cols + c; }
   // Starts a key-point (pick_kind 2) or point (1) drag at `at` on piece k,
-  // viewed along -z; law 3 with falloff in both directions.
+  // viewed along -z, by `laws` (law 3 with falloff in both directions unless
+  // set otherwise).
   // (The pick line runs through `at` along `towards`, from ten units before it.)
   bool start(int k, const Kor3dPoint& at, int pick_kind = 2, const Kor3dVector& towards = Kor3dVector(0, 0, -1)) {
-    function.set_general_parameter(KorDMParam::Move(
-        pick_kind, 1, 0, KorArray<bool>(3, false), KorArray<bool>(2, true), KorArray<int>(2, 3), false, 0.0, 0.0,
-        Kor3dDirection::z_dir(), Kor3dPoint(), Kor3dDirection::z_dir(), 5.0, true, false, false, false, 1));
+    KorArray<bool> falloff(2, true);
+    KorArray<int> types(2, 3);
+    for (std::size_t dir = 0; dir < 2; ++dir) {
+      falloff[dir] = laws.falloff[dir];
+      types[dir] = laws.type[dir];
+    }
+    function.set_general_parameter(KorDMParam::Move(pick_kind, 1, 0, KorArray<bool>(3, false), falloff, types, false,
+                                                    0.0, 0.0, Kor3dDirection::z_dir(), Kor3dPoint(),
+                                                    Kor3dDirection::z_dir(), 5.0, true, false, false, false, 1));
     function.set_move_dynamic_init(Kor3dLine(at - towards * 10.0, towards), KorArray<double>(2, 0.5),
                                    Kor3dDirection::y_dir(), 1.0, nullptr, 0, 1, pieces[k], 0, pick_tolerance,
                                    KorDMFuncMove::EdgeInfos(), 3, 2);
@@ -194,6 +208,8 @@ struct PatchworkSession {
   }
   // How far from the pick line a control point is picked.
   double pick_tolerance = 0.01;
+  // The laws start() picks by.
+  PatchworkLaws laws;
   PatchworkSpec spec;
   KorCgTestPatchwork generated;
   KorCgTestTrimmedPair trimmed;
@@ -746,7 +762,7 @@ double patch_largest_part_held(const FoldsAt& folds_at) {
 // as each drag step does, without the step guard that would refuse a fold.
 inline PickedAloneFigures patch_picked_alone(const KorCgSplineSurface& piece, const Kor3dPoint& picked, int pick_kind,
                                              const Kor3dVector& asked, double share, double size,
-                                             const KorUVPar* uv = nullptr) {
+                                             const KorUVPar* uv = nullptr, const PatchworkLaws& laws = {}) {
   PickedAloneFigures out;
   KorAssertionRecorder recorder;
   // On a piece the drag has turned far over, the net (for a control point)
@@ -761,6 +777,7 @@ inline PickedAloneFigures patch_picked_alone(const KorCgSplineSurface& piece, co
     alone.pieces.push_back(dynamic_cast<KorCgSplineSurface*>(piece.clone()));
     alone.size = size;
     auto tried = std::make_unique<PatchworkSession>(std::move(alone), 1, 1);
+    tried->laws = laws;
     if (!tried->cache.open_step(2) || !tried->start(0, picked, pick_kind, towards)) return out;
     const KorDMPickInfo* ref = tried->function.pick_ref();
     if (ref && ref->get_original_point().distance(picked) <= 1e-6 * size) {
@@ -877,6 +894,9 @@ struct PickedAloneStep {
   int step = 0;
   KorUVPar uv;                // the pick's parameter on the piece
   std::vector<double> field;  // see patch_planned_field
-  PickedAloneFigures check() const { return patch_picked_alone(*before, picked, pick_kind, asked, share, size, &uv); }
+  PatchworkLaws laws;         // those the drag picks by
+  PickedAloneFigures check() const {
+    return patch_picked_alone(*before, picked, pick_kind, asked, share, size, &uv, laws);
+  }
   PickedAloneFigures check_field() const { return patch_field_alone(*before, field, asked, share); }
 };
