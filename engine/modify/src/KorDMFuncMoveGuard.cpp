@@ -705,6 +705,15 @@ struct KorDMFuncMove::StepGuard {
     double gap = 0.0, angle = 0.0;
   };
   std::vector<Seam> seams;
+  // The index of the piece of `object` in `at`; false where it is none.
+  bool piece_at(const KorDMObject* object, std::size_t& at) const {
+    for (std::size_t k = 0; k < pieces.size(); ++k)
+      if (pieces[k].object == object) {
+        at = k;
+        return true;
+      }
+    return false;
+  }
   // What the topology holds a seam along a trimming curve to.
   double seam_gap_tolerance = 0.0, seam_angle_tolerance = 0.0;
   void start_trimmed_seams(KorDMTopo* topo);
@@ -716,6 +725,31 @@ struct KorDMFuncMove::StepGuard {
   bool trimmed_seams_open() const;
   void accept_trimmed_seams();
   // ---- seams along trimming curves end
+
+  // ---- sides that coincide in part (a T junction: two sides along one)
+  // The topology's edges between natural sides of two of the surfaces that
+  // are none of the pairs (the pairs are whole sides that coincide), each
+  // with its samples as shares along either side, measured there and
+  // halfway between them. `held`, `level`, `angle` and `ratio` as a pair's.
+  struct PartSide {
+    std::size_t a = 0, b = 0;
+    int side_a = 0, side_b = 0;
+    std::vector<double> ra, rb;
+    double sign = 1.0;
+    int level = 0;
+    bool held = false;
+    double angle = 0.0, ratio = 0.0;
+  };
+  std::vector<PartSide> part_sides;
+  void start_part_sides(KorDMTopo* topo);
+  // The normal angle (less the sign the sides face with) and the curvature
+  // ratio of a part side, as a pair's.
+  void part_side_figures(const PartSide& side, double& angle, double& ratio) const;
+  // Whether a held part side changed by the step leaves the tolerances
+  // further than it did at the last accepted step.
+  bool part_sides_worse() const;
+  void accept_part_sides();
+  // ---- sides that coincide in part end
 };
 
 namespace {
@@ -1037,8 +1071,10 @@ void KorDMFuncMove::start_step_guard(const KorArray<KorDMObject*>& moved) {
     }
   }
   g.start_trimmed_seams(topo_for(object_type_ == 2));
-  // (The pairs' figures do not speak for seams along trimming curves.)
-  if (!g.seams.empty()) g.sides_covered = false;
+  g.start_part_sides(topo_for(object_type_ == 2));
+  // (The pairs' figures do not speak for seams along trimming curves, nor
+  // for sides that coincide in part.)
+  if (!g.seams.empty() || !g.part_sides.empty()) g.sides_covered = false;
   g.active = true;
 }
 
@@ -1158,6 +1194,7 @@ void KorDMFuncMove::accept_step(bool checked) {
     }
   }
   g.accept_trimmed_seams();
+  g.accept_part_sides();
 }
 
 namespace {
@@ -1311,7 +1348,7 @@ void KorDMFuncMove::guarded_adjust(bool references) {
   // the tolerances it kept so far.
   auto fails = [&]() {
     const bool f = step_folds();
-    const bool w = !f && g.sides_worse();
+    const bool w = !f && (g.sides_worse() || g.part_sides_worse());
     return f || w || (!f && !w && g.trimmed_seams_open());
   };
   // Whether the continued falloff may give way to the picked surface's own
@@ -1868,14 +1905,6 @@ void KorDMFuncMove::StepGuard::start_trimmed_seams(KorDMTopo* topo) {
   const KorDMParam::Topo tolerances = topo->get_parameter();
   seam_gap_tolerance = std::max(tolerances.tolerances_1[0], KorDMSrfTopoAdjustFace::kFitTolerance);
   seam_angle_tolerance = std::max(tolerances.tolerances_1[1], KorDMSrfTopoAdjustFace::kFitMostWaver);
-  auto index_of = [&](const KorDMObject* object, std::size_t& at) {
-    for (std::size_t k = 0; k < pieces.size(); ++k)
-      if (pieces[k].object == object) {
-        at = k;
-        return true;
-      }
-    return false;
-  };
   for (KorScMeshEdgeIterator it(topo->surface_topo()); !it.done(); it.next()) {
     auto* attribute = dynamic_cast<KorDMSrfContAttrib*>(it.current_item()->attribute());
     if (!attribute) continue;
@@ -1883,7 +1912,7 @@ void KorDMFuncMove::StepGuard::start_trimmed_seams(KorDMTopo* topo) {
     if (r.srf_edge_info1 != 5 && r.srf_edge_info2 != 5) continue;  // whole sides: the pairs'
     if (r.data.samples.is_empty() || r.object1 == r.object2) continue;
     Seam seam;
-    if (!index_of(r.object1, seam.a) || !index_of(r.object2, seam.b)) continue;
+    if (!piece_at(r.object1, seam.a) || !piece_at(r.object2, seam.b)) continue;
     if (!move_guard_surface(r.object1) || !move_guard_surface(r.object2)) continue;
     seam.edge_a = r.srf_edge_info1;
     seam.edge_b = r.srf_edge_info2;
@@ -1950,3 +1979,101 @@ void KorDMFuncMove::StepGuard::accept_trimmed_seams() {
   }
 }
 // ---- seams along trimming curves end
+
+// ---- sides that coincide in part
+
+void KorDMFuncMove::StepGuard::start_part_sides(KorDMTopo* topo) {
+  part_sides.clear();
+  if (!topo || !topo->surface_topo()) return;
+  // The share along side `side` (0-based) of s at uv.
+  auto share = [](const KorCgSurface& s, int side, const KorUVPar& uv) {
+    const KorUVPar lo = s.uv_min(), hi = s.uv_max();
+    return side == 0 || side == 2 ? (uv.u() - lo.u()) / (hi.u() - lo.u()) : (uv.v() - lo.v()) / (hi.v() - lo.v());
+  };
+  for (KorScMeshEdgeIterator it(topo->surface_topo()); !it.done(); it.next()) {
+    auto* attribute = dynamic_cast<KorDMSrfContAttrib*>(it.current_item()->attribute());
+    if (!attribute) continue;
+    const KorDMSrfCont& r = attribute->srf_cont();
+    if (r.srf_edge_info1 < 1 || r.srf_edge_info1 > 4 || r.srf_edge_info2 < 1 || r.srf_edge_info2 > 4) continue;
+    if (r.data.samples.size() < 2 || r.object1 == r.object2) continue;
+    PartSide side;
+    if (!piece_at(r.object1, side.a) || !piece_at(r.object2, side.b)) continue;
+    side.side_a = r.srf_edge_info1 - 1;
+    side.side_b = r.srf_edge_info2 - 1;
+    if (std::any_of(pairs.begin(), pairs.end(), [&](const Pair& pair) {
+          return (pair.a == side.a && pair.side_a == side.side_a && pair.b == side.b && pair.side_b == side.side_b) ||
+                 (pair.a == side.b && pair.side_a == side.side_b && pair.b == side.a && pair.side_b == side.side_a);
+        }))
+      continue;
+    const KorCgSurface* sa = move_guard_surface(r.object1);
+    const KorCgSurface* sb = move_guard_surface(r.object2);
+    if (!sa || !sb) continue;
+    bool ok = true;
+    for (const KorDMSrfContSingleData* sample : r.data.samples) {
+      if (!sample || !sample->par1 || !sample->par2) {
+        ok = false;
+        break;
+      }
+      side.ra.push_back(std::clamp(share(*sa, side.side_a, sample->par1->get_uv()), 0.0, 1.0));
+      side.rb.push_back(std::clamp(share(*sb, side.side_b, sample->par2->get_uv()), 0.0, 1.0));
+    }
+    if (!ok) continue;
+    // How the normals face each other at init.
+    double facing = 0.0;
+    for (std::size_t k = 0; k < side.ra.size(); ++k)
+      facing += guard_side_jet(*sa, side.side_a, side.ra[k]).n % guard_side_jet(*sb, side.side_b, side.rb[k]).n;
+    side.sign = facing < 0.0 ? -1.0 : 1.0;
+    part_side_figures(side, side.angle, side.ratio);
+    side.level = topo->get_srf_match_level(r.object1, r.srf_edge_info1,
+                                           r.data.samples[r.data.samples.size() / 2]->par1->get_uv());
+    side.held = side.level >= 2 && side.angle <= angle_tolerance && (side.level < 3 || side.ratio <= ratio_tolerance);
+    part_sides.push_back(std::move(side));
+  }
+}
+
+void KorDMFuncMove::StepGuard::part_side_figures(const PartSide& side, double& angle, double& ratio) const {
+  angle = ratio = 0.0;
+  const KorCgSurface* sa = move_guard_surface(pieces[side.a].object);
+  const KorCgSurface* sb = move_guard_surface(pieces[side.b].object);
+  if (!sa || !sb) return;
+  const double size = std::min(sa->bbox().diagonal().length(), sb->bbox().diagonal().length());
+  double largest = size > 0.0 ? 1e-2 / size : 1e-2, worst = 0.0;
+  // (Side b at the point nearest to side a's: the two sides' parameters
+  // need not run alike between the samples.)
+  auto at = [&](double ra, double rb) {
+    const GuardSideJet ja = guard_side_jet(*sa, side.side_a, ra);
+    const GuardSideJet jb = guard_side_jet(*sb, side.side_b, guard_side_closest(*sb, side.side_b, ja.p, rb));
+    if (!ja.ok || !jb.ok) {
+      angle = std::max(angle, 4.0);
+      return;
+    }
+    angle = std::max(angle, std::acos(std::clamp(side.sign * (ja.n % jb.n), -1.0, 1.0)));
+    // Both curvatures towards the normal of side a.
+    const double kb = (ja.n % jb.n) < 0.0 ? -jb.k : jb.k;
+    largest = std::max({largest, std::fabs(ja.k), std::fabs(kb)});
+    worst = std::max(worst, std::fabs(ja.k - kb));
+  };
+  for (std::size_t k = 0; k < side.ra.size(); ++k) {
+    at(side.ra[k], side.rb[k]);
+    if (k + 1 < side.ra.size()) at(0.5 * (side.ra[k] + side.ra[k + 1]), 0.5 * (side.rb[k] + side.rb[k + 1]));
+  }
+  ratio = worst / largest;
+}
+
+bool KorDMFuncMove::StepGuard::part_sides_worse() const {
+  for (const PartSide& side : part_sides) {
+    if (!side.held || (!pieces[side.a].changed && !pieces[side.b].changed)) continue;
+    double angle = 0.0, ratio = 0.0;
+    part_side_figures(side, angle, ratio);
+    if (angle > std::max(kGuardTolerancesShare * angle_tolerance, side.angle) ||
+        (side.level >= 3 && ratio > std::max(kGuardTolerancesShare * ratio_tolerance, side.ratio)))
+      return true;
+  }
+  return false;
+}
+
+void KorDMFuncMove::StepGuard::accept_part_sides() {
+  for (PartSide& side : part_sides)
+    if (side.held) part_side_figures(side, side.angle, side.ratio);
+}
+// ---- sides that coincide in part end

@@ -1010,6 +1010,7 @@ struct SeededDrag {
   double least_followed;           // share of the drag's steps
   double least_normal_turn = 0.0;  // cosine of the largest turn of a normal in a step
   bool reoriented = false;         // the pieces turned and some mirrored (see generated_drag_steps)
+  bool any_law = false;            // picked by a law drawn for each direction (see generated_drag_steps)
 };
 
 const SeededDrag kSeededDrags[] = {
@@ -1506,6 +1507,18 @@ const SeededDrag kSeededDrags[] = {
     // from the other's after a few steps) all but one fold the picked piece
     // by itself, and at most one is not taken at all.
     {"AFalloffGoesOnRoundAPointOfTheOuterBoundary", 50038570, -2, 3, 2, 1, true, 0, 0, 3, -1, 2, 0.55, 0.0},
+    // A control point next to the free end of the seam between the two
+    // pieces of a generated T junction that lie along the long one, picked by
+    // law 3 without falloff across that seam and by the ratio law along it,
+    // 17 steps. The step guard held the sides that coincide whole, and the
+    // sides of the two pieces along the long one's, each a part of it, were
+    // left to the readjustment: step 17 was taken whole with one of them at a
+    // curvature ratio of 0.063 (the tolerance 0.05) in the optimised build
+    // (the sanitizer build's drag parts from it earlier and never came off).
+    // The guard holds those sides too, at the topology's samples and halfway
+    // between them: every step stays within the tolerances.
+    {"ASideAlongPartOfAnotherIsHeldToTheTolerances", 51015515, -1, 4, 2, 5, true, 0, 0, 3, -1, -1, 0.0, 0.0, false,
+     true},
 };
 
 }  // namespace
@@ -1516,7 +1529,7 @@ TEST_P(KorDMFuncMovePatchworkSeededDrag, IsFollowedWithoutAFoldAndWithinTheToler
   const SeededDrag& d = GetParam();
   ClassFigures figures;
   generated_drag(d.seed, d.grid, d.valence, d.pick_kind, d.place, d.full, figures, d.steps, d.poles, d.poles_degree,
-                 d.reoriented);
+                 d.reoriented, false, d.any_law);
   EXPECT_EQ(figures.folds, 0);
   EXPECT_EQ(figures.within, figures.steps);
   if (d.most_cut_back >= 0) {
