@@ -676,7 +676,10 @@ struct KorDMFuncMove::StepGuard {
   bool turns_over_from_start() const;
   // Whether a held pair's figures after a step stay within the share of the
   // tolerances it is held to (or within what the last accepted step left).
-  bool within_share(const Pair& pair, double angle, double ratio) const;
+  bool within_share(const Pair& pair, double angle, double ratio) const {
+    return within_share(pair.level, pair.angle, pair.ratio, angle, ratio);
+  }
+  bool within_share(int level, double held_angle, double held_ratio, double angle, double ratio) const;
   int cut_backs = 0;
   // The readjustment passes the guarded steps ran, and those that answered
   // false.
@@ -788,6 +791,22 @@ GuardSideJet guard_side_jet(const KorCgSurface& s, int side, double r) {
   return out;
 }
 
+// Two sides' jets at one place: the normal angle (less the sign the sides
+// face with; 4 where a normal collapses), the difference of the normal
+// curvatures across (both towards side a's normal) and the larger of them.
+struct GuardJetsFigures {
+  double angle = 4.0, difference = 0.0, curvature = 0.0;
+};
+GuardJetsFigures guard_jets_figures(const GuardSideJet& ja, const GuardSideJet& jb, double sign) {
+  GuardJetsFigures out;
+  if (!ja.ok || !jb.ok) return out;
+  out.angle = std::acos(std::clamp(sign * (ja.n % jb.n), -1.0, 1.0));
+  const double kb = (ja.n % jb.n) < 0.0 ? -jb.k : jb.k;
+  out.curvature = std::max(std::fabs(ja.k), std::fabs(kb));
+  out.difference = std::fabs(ja.k - kb);
+  return out;
+}
+
 // The largest curvature of a side at the samples r, as the readjustment
 // takes it (the largest that holds over a short stretch of the side).
 double guard_held_largest(const std::vector<double>& rs, const std::vector<double>& curvatures) {
@@ -838,15 +857,10 @@ void KorDMFuncMove::StepGuard::figures(const Pair& pair, const KorCgSurface& sa,
     const GuardSideJet ja = guard_side_jet(sa, pair.side_a, r);
     const GuardSideJet jb =
         guard_side_jet(sb, pair.side_b, guard_side_closest(sb, pair.side_b, ja.p, pair.reversed ? 1.0 - r : r));
-    a = 4.0;
-    d = 0.0;
-    k = 0.0;
-    if (!ja.ok || !jb.ok) return;
-    a = std::acos(std::clamp(pair.sign * (ja.n % jb.n), -1.0, 1.0));
-    // Both curvatures towards the normal of side a.
-    const double kb = (ja.n % jb.n) < 0.0 ? -jb.k : jb.k;
-    k = std::max(std::fabs(ja.k), std::fabs(kb));
-    d = std::fabs(ja.k - kb);
+    const GuardJetsFigures f = guard_jets_figures(ja, jb, pair.sign);
+    a = f.angle;
+    d = f.difference;
+    k = f.curvature;
   };
   std::vector<double> angles(rs.size()), diffs(rs.size()), curvatures(rs.size());
   for (std::size_t k = 0; k < rs.size(); ++k) at(rs[k], angles[k], diffs[k], curvatures[k]);
@@ -917,9 +931,10 @@ void KorDMFuncMove::StepGuard::figures(const Pair& pair, const KorCgSurface& sa,
   ratio = worst / largest;
 }
 
-bool KorDMFuncMove::StepGuard::within_share(const Pair& pair, double angle, double ratio) const {
-  return angle <= std::max(kGuardTolerancesShare * angle_tolerance, pair.angle) &&
-         (pair.level < 3 || ratio <= std::max(kGuardTolerancesShare * ratio_tolerance, pair.ratio));
+bool KorDMFuncMove::StepGuard::within_share(int level, double held_angle, double held_ratio, double angle,
+                                            double ratio) const {
+  return angle <= std::max(kGuardTolerancesShare * angle_tolerance, held_angle) &&
+         (level < 3 || ratio <= std::max(kGuardTolerancesShare * ratio_tolerance, held_ratio));
 }
 
 bool KorDMFuncMove::StepGuard::sides_worse() const {
@@ -1233,15 +1248,10 @@ void KorDMFuncMove::guarded_adjust(bool references) {
         const GuardSideJet ja = guard_side_jet(*sa, pair.side_a, r);
         const GuardSideJet jb = guard_side_jet(*sb, pair.side_b, pair.reversed ? 1.0 - r : r);
         out.gap = std::max(out.gap, ja.p.distance(jb.p));
-        if (!ja.ok || !jb.ok) {
-          out.angle = std::max(out.angle, 4.0);
-          continue;
-        }
-        out.angle = std::max(out.angle, std::acos(std::clamp(pair.sign * (ja.n % jb.n), -1.0, 1.0)));
-        // Both curvatures towards the normal of side a.
-        const double kb = (ja.n % jb.n) < 0.0 ? -jb.k : jb.k;
-        largest = std::max({largest, std::fabs(ja.k), std::fabs(kb)});
-        worst = std::max(worst, std::fabs(ja.k - kb));
+        const GuardJetsFigures f = guard_jets_figures(ja, jb, pair.sign);
+        out.angle = std::max(out.angle, f.angle);
+        largest = std::max(largest, f.curvature);
+        worst = std::max(worst, f.difference);
       }
       out.ratio = std::max(out.ratio, worst / largest);
     }
@@ -2042,16 +2052,11 @@ void KorDMFuncMove::StepGuard::part_side_figures(const PartSide& side, double& a
   // need not run alike between the samples.)
   auto at = [&](double ra, double rb) {
     const GuardSideJet ja = guard_side_jet(*sa, side.side_a, ra);
-    const GuardSideJet jb = guard_side_jet(*sb, side.side_b, guard_side_closest(*sb, side.side_b, ja.p, rb));
-    if (!ja.ok || !jb.ok) {
-      angle = std::max(angle, 4.0);
-      return;
-    }
-    angle = std::max(angle, std::acos(std::clamp(side.sign * (ja.n % jb.n), -1.0, 1.0)));
-    // Both curvatures towards the normal of side a.
-    const double kb = (ja.n % jb.n) < 0.0 ? -jb.k : jb.k;
-    largest = std::max({largest, std::fabs(ja.k), std::fabs(kb)});
-    worst = std::max(worst, std::fabs(ja.k - kb));
+    const GuardJetsFigures f = guard_jets_figures(
+        ja, guard_side_jet(*sb, side.side_b, guard_side_closest(*sb, side.side_b, ja.p, rb)), side.sign);
+    angle = std::max(angle, f.angle);
+    largest = std::max(largest, f.curvature);
+    worst = std::max(worst, f.difference);
   };
   for (std::size_t k = 0; k < side.ra.size(); ++k) {
     at(side.ra[k], side.rb[k]);
@@ -2065,9 +2070,7 @@ bool KorDMFuncMove::StepGuard::part_sides_worse() const {
     if (!side.held || (!pieces[side.a].changed && !pieces[side.b].changed)) continue;
     double angle = 0.0, ratio = 0.0;
     part_side_figures(side, angle, ratio);
-    if (angle > std::max(kGuardTolerancesShare * angle_tolerance, side.angle) ||
-        (side.level >= 3 && ratio > std::max(kGuardTolerancesShare * ratio_tolerance, side.ratio)))
-      return true;
+    if (!within_share(side.level, side.angle, side.ratio, angle, ratio)) return true;
   }
   return false;
 }
