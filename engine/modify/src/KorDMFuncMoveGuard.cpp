@@ -179,16 +179,17 @@ Kor3dVector guard_unit_normal(const Kor3dVector& su, const Kor3dVector& sv) {
 }
 
 // The fraction of side `side` of s whose point lies nearest to p, found by
-// Gauss-Newton steps from fraction `guess` along the side. Two pieces moved
-// by their own picks slide along their shared side, so the point of the
-// neighbour that corresponds to a sample is its nearest, not the one at the
-// same fraction.
+// Gauss-Newton steps from fraction `guess` along the side, within fractions
+// `from` to `to` of it. Two pieces moved by their own picks slide along
+// their shared side, so the point of the neighbour that corresponds to a
+// sample is its nearest, not the one at the same fraction.
 constexpr int kGuardClosestSteps = 8;
-double guard_side_closest(const KorCgSurface& s, int side, const Kor3dPoint& p, double guess) {
+double guard_side_closest(const KorCgSurface& s, int side, const Kor3dPoint& p, double guess, double from = 0.0,
+                          double to = 1.0) {
   const KorUVPar lo = s.uv_min(), hi = s.uv_max();
   const bool along_u = side == 0 || side == 2;
   const double span = along_u ? hi.u() - lo.u() : hi.v() - lo.v();
-  double r = std::clamp(guess, 0.0, 1.0);
+  double r = std::clamp(guess, from, to);
   for (int k = 0; k < kGuardClosestSteps; ++k) {
     Kor3dPoint q;
     Kor3dVector su, sv;
@@ -196,7 +197,7 @@ double guard_side_closest(const KorCgSurface& s, int side, const Kor3dPoint& p, 
     const Kor3dVector t = (along_u ? su : sv) * span;
     const double tt = t % t;
     if (!(tt > 0.0) || !std::isfinite(tt)) break;
-    const double next = std::clamp(r - ((q - p) % t) / tt, 0.0, 1.0);
+    const double next = std::clamp(r - ((q - p) % t) / tt, from, to);
     const double moved = std::fabs(next - r);
     r = next;
     if (moved <= 1e-13) break;
@@ -680,6 +681,12 @@ struct KorDMFuncMove::StepGuard {
     return within_share(pair.level, pair.angle, pair.ratio, angle, ratio);
   }
   bool within_share(int level, double held_angle, double held_ratio, double angle, double ratio) const;
+  // How wide a side may open after a step, `gap` wide at the last accepted
+  // one. (A held side grows by the slack only up to the tolerance: step by
+  // step the slack alone let a seam open to 1.6 times it.)
+  double gap_allowed(bool held, double gap, double slack) const {
+    return held ? std::max({kGuardGapShare * gap_tolerance, std::min(gap + slack, gap_tolerance), gap}) : gap + slack;
+  }
   int cut_backs = 0;
   // The readjustment passes the guarded steps ran, and those that answered
   // false.
@@ -733,7 +740,8 @@ struct KorDMFuncMove::StepGuard {
   // The topology's edges between natural sides of two of the surfaces that
   // are none of the pairs (the pairs are whole sides that coincide), each
   // with its samples as shares along either side, measured there and
-  // halfway between them. `held`, `level`, `angle` and `ratio` as a pair's.
+  // halfway between them. `held`, `level`, `angle`, `ratio`, `gap` and
+  // `slack` as a pair's.
   struct PartSide {
     std::size_t a = 0, b = 0;
     int side_a = 0, side_b = 0;
@@ -742,14 +750,17 @@ struct KorDMFuncMove::StepGuard {
     int level = 0;
     bool held = false;
     double angle = 0.0, ratio = 0.0;
+    double gap = 0.0, slack = 0.0;
   };
   std::vector<PartSide> part_sides;
   void start_part_sides(KorDMTopo* topo);
-  // The normal angle (less the sign the sides face with) and the curvature
-  // ratio of a part side, as a pair's.
-  void part_side_figures(const PartSide& side, double& angle, double& ratio) const;
-  // Whether a held part side changed by the step leaves the tolerances
-  // further than it did at the last accepted step.
+  // The normal angle (less the sign the sides face with), the curvature
+  // ratio and the widest distance of a part side, as a pair's (the distance
+  // from each side's point to the other side's nearest).
+  void part_side_figures(const PartSide& side, double& angle, double& ratio, double& gap) const;
+  // Whether a part side changed by the step opens further than a pair may,
+  // or, held, leaves the tolerances further than it did at the last
+  // accepted step.
   bool part_sides_worse() const;
   void accept_part_sides();
   // ---- sides that coincide in part end
@@ -1157,13 +1168,7 @@ bool KorDMFuncMove::step_folds() {
     if (!sa || !sb) continue;
     double sum = 0.0, gap = 0.0, least = 1.0;
     g.measure(pair, *sa, *sb, sum, gap, &least);
-    // (A held side grows by the slack only up to the tolerance: step by
-    // step the slack alone let a seam open to 1.6 times it.)
-    const double allowed =
-        pair.held
-            ? std::max({kGuardGapShare * g.gap_tolerance, std::min(pair.gap + pair.slack, g.gap_tolerance), pair.gap})
-            : pair.gap + pair.slack;
-    if (least <= kGuardTurn || gap > allowed) return true;
+    if (least <= kGuardTurn || gap > g.gap_allowed(pair.held, pair.gap, pair.slack)) return true;
   }
   return false;
 }
@@ -2033,7 +2038,9 @@ void KorDMFuncMove::StepGuard::start_part_sides(KorDMTopo* topo) {
     for (std::size_t k = 0; k < side.ra.size(); ++k)
       facing += guard_side_jet(*sa, side.side_a, side.ra[k]).n % guard_side_jet(*sb, side.side_b, side.rb[k]).n;
     side.sign = facing < 0.0 ? -1.0 : 1.0;
-    part_side_figures(side, side.angle, side.ratio);
+    part_side_figures(side, side.angle, side.ratio, side.gap);
+    side.slack =
+        kGuardGapGrowth * std::min(sa->bbox().diagonal().length(), sb->bbox().diagonal().length()) + kGuardSideAbsolute;
     side.level = topo->get_srf_match_level(r.object1, r.srf_edge_info1,
                                            r.data.samples[r.data.samples.size() / 2]->par1->get_uv());
     side.held = side.level >= 2 && side.angle <= angle_tolerance && (side.level < 3 || side.ratio <= ratio_tolerance);
@@ -2041,8 +2048,9 @@ void KorDMFuncMove::StepGuard::start_part_sides(KorDMTopo* topo) {
   }
 }
 
-void KorDMFuncMove::StepGuard::part_side_figures(const PartSide& side, double& angle, double& ratio) const {
-  angle = ratio = 0.0;
+void KorDMFuncMove::StepGuard::part_side_figures(const PartSide& side, double& angle, double& ratio,
+                                                 double& gap) const {
+  angle = ratio = gap = 0.0;
   const KorCgSurface* sa = move_guard_surface(pieces[side.a].object);
   const KorCgSurface* sb = move_guard_surface(pieces[side.b].object);
   if (!sa || !sb) return;
@@ -2050,10 +2058,20 @@ void KorDMFuncMove::StepGuard::part_side_figures(const PartSide& side, double& a
   double largest = size > 0.0 ? 1e-2 / size : 1e-2, worst = 0.0;
   // (Side b at the point nearest to side a's: the two sides' parameters
   // need not run alike between the samples.)
+  // (The nearest points within the part the sides share, both ways, so
+  // that neither side runs on past the other unseen.)
+  const auto a_range = std::minmax_element(side.ra.begin(), side.ra.end());
+  const auto b_range = std::minmax_element(side.rb.begin(), side.rb.end());
+  const double a_from = *a_range.first, a_to = *a_range.second, b_from = *b_range.first, b_to = *b_range.second;
   auto at = [&](double ra, double rb) {
     const GuardSideJet ja = guard_side_jet(*sa, side.side_a, ra);
-    const GuardJetsFigures f = guard_jets_figures(
-        ja, guard_side_jet(*sb, side.side_b, guard_side_closest(*sb, side.side_b, ja.p, rb)), side.sign);
+    const GuardSideJet jb =
+        guard_side_jet(*sb, side.side_b, guard_side_closest(*sb, side.side_b, ja.p, rb, b_from, b_to));
+    const Kor3dPoint pb = sb->position(guard_side_uv(*sb, side.side_b, rb));
+    const Kor3dPoint qa =
+        sa->position(guard_side_uv(*sa, side.side_a, guard_side_closest(*sa, side.side_a, pb, ra, a_from, a_to)));
+    gap = std::max({gap, ja.p.distance(jb.p), pb.distance(qa)});
+    const GuardJetsFigures f = guard_jets_figures(ja, jb, side.sign);
     angle = std::max(angle, f.angle);
     largest = std::max(largest, f.curvature);
     worst = std::max(worst, f.difference);
@@ -2067,16 +2085,23 @@ void KorDMFuncMove::StepGuard::part_side_figures(const PartSide& side, double& a
 
 bool KorDMFuncMove::StepGuard::part_sides_worse() const {
   for (const PartSide& side : part_sides) {
-    if (!side.held || (!pieces[side.a].changed && !pieces[side.b].changed)) continue;
-    double angle = 0.0, ratio = 0.0;
-    part_side_figures(side, angle, ratio);
-    if (!within_share(side.level, side.angle, side.ratio, angle, ratio)) return true;
+    if (!pieces[side.a].changed && !pieces[side.b].changed) continue;
+    double angle = 0.0, ratio = 0.0, gap = 0.0;
+    part_side_figures(side, angle, ratio, gap);
+    if (gap > gap_allowed(side.held, side.gap, side.slack)) return true;
+    if (side.held && !within_share(side.level, side.angle, side.ratio, angle, ratio)) return true;
   }
   return false;
 }
 
 void KorDMFuncMove::StepGuard::accept_part_sides() {
-  for (PartSide& side : part_sides)
-    if (side.held) part_side_figures(side, side.angle, side.ratio);
+  for (PartSide& side : part_sides) {
+    double angle = 0.0, ratio = 0.0;
+    part_side_figures(side, angle, ratio, side.gap);
+    if (side.held) {
+      side.angle = angle;
+      side.ratio = ratio;
+    }
+  }
 }
 // ---- sides that coincide in part end

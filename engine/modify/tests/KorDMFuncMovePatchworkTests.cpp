@@ -1519,6 +1519,16 @@ const SeededDrag kSeededDrags[] = {
     // between them: every step stays within the tolerances.
     {"ASideAlongPartOfAnotherIsHeldToTheTolerances", 51015515, -1, 4, 2, 5, true, 0, 0, 3, -1, -1, 0.0, 0.0, false,
      true},
+    // A control point next to the free end of the seam between the two
+    // pieces of a generated T junction (pieces reoriented) that lie along the
+    // long one, 20 steps. The guard held the angle and curvature of the sides
+    // along part of the long one's, not how far they open: step 14 was taken
+    // whole with one of them 1.1e-6 apart at the end of the shorter side (the
+    // tolerance 1e-6) in the optimised build (the sanitizer build's drag
+    // parts from it after a few steps). The guard holds their distance as a
+    // pair's, from either side's points to the other's nearest within the
+    // part they share.
+    {"ASideAlongPartOfAnotherStaysClosed", 74018515, -1, 3, 2, 5, true, 0, 0, 3, -1, -1, 0.0, 0.0, true},
 };
 
 }  // namespace
