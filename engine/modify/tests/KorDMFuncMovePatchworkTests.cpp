@@ -48,6 +48,8 @@ struct ClassFigures {
   int measured = 0;
   int fallbacks = 0;  // drags whose continued falloff gave way
   int rests = 0;      // steps whose rest the own laws took from a continued falloff
+  // The most control points the pieces held together after a step.
+  std::size_t most_points = 0;
   // Of the steps cut back, those whose whole step folds the picked piece by
   // itself (its own laws, no neighbour), and those whose share taken does;
   // and of the others, those whose whole step folds the piece under the
@@ -734,6 +736,10 @@ void generated_drag_steps(std::uint64_t seed, int grid, int valence, int pick_ki
     if (patch_folded(fold)) ++figures.folds;
     // Every seam keeps the tolerances.
     figures.expect_within(f, fold.least_orientation, kPatchDistance, kPatchAngle, kPatchRatio);
+    std::size_t points = 0;
+    for (int k = 0; k < static_cast<int>(s.pieces.size()); ++k)
+      points += s.surface(k)->n_control_points_u() * s.surface(k)->n_control_points_v();
+    figures.most_points = std::max(figures.most_points, points);
   }
   figures.fallbacks += s.function.falloff_fallbacks();
   figures.rests += s.function.falloff_rests();
@@ -1011,6 +1017,7 @@ struct SeededDrag {
   double least_normal_turn = 0.0;  // cosine of the largest turn of a normal in a step
   bool reoriented = false;         // the pieces turned and some mirrored (see generated_drag_steps)
   bool any_law = false;            // picked by a law drawn for each direction (see generated_drag_steps)
+  std::size_t most_points = 0;     // the most control points the pieces may hold together (0: any)
 };
 
 const SeededDrag kSeededDrags[] = {
@@ -1529,6 +1536,16 @@ const SeededDrag kSeededDrags[] = {
     // pair's, from either side's points to the other's nearest within the
     // part they share.
     {"ASideAlongPartOfAnotherStaysClosed", 74018515, -1, 3, 2, 5, true, 0, 0, 3, -1, -1, 0.0, 0.0, true},
+    // A control point in the middle of the centre piece of a generated 3 x 3
+    // grid, picked by laws drawn for it, 5 steps. The steps the falloff did
+    // not carry went to the readjustment, whose rounds of finer nets along
+    // the seams it left off grew the neighbours' nets, and the drag kept them
+    // step after step: the pieces held 5,800 control points after step 4 and
+    // 19,200 after step 5 (its solves then took seconds, and later steps of
+    // the drag minutes). The rounds stop at a bound of the neighbours'
+    // control points.
+    {"TheNeighboursNetsGrowNoFinerThanABound", 74012380, 3, 6, 2, 2, true, 5, 0, 3, -1, -1, 0.0, 0.0, false, true,
+     10000},
 };
 
 }  // namespace
@@ -1553,6 +1570,9 @@ TEST_P(KorDMFuncMovePatchworkSeededDrag, IsFollowedWithoutAFoldAndWithinTheToler
   }
   if (d.least_normal_turn > 0.0) {
     EXPECT_GT(figures.least_orientation, d.least_normal_turn);
+  }
+  if (d.most_points > 0) {
+    EXPECT_LE(figures.most_points, d.most_points);
   }
   figures.print((std::string(d.name).substr(0, 30) + " seed " + std::to_string(d.seed)).c_str());
 }

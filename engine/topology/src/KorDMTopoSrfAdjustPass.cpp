@@ -75,6 +75,19 @@ constexpr double kGuardCollapsed = 1e-3;
 // refused every part of a drag's step there, and the rounds that followed
 // brought it under.)
 constexpr int kFinerRounds = 6;
+// The most control points the drawn-in neighbours may hold for a round of
+// finer nets to run, and to stay: so many per neighbour (a net of 48 x 48),
+// and so many in all. Each round inserts knots along the edges left off, and
+// the solve carries them round a ring of neighbours to every net there; a
+// drag keeps the nets of every step it accepts, so that the rounds of one
+// step start from the last step's: on a generated 3 x 3 grid whose drag the
+// falloff did not carry, the neighbours grew from 2,700 control points to
+// 19,000 in a few steps, and to 50,000 later on (a solve then took seconds, and the drag
+// some minutes a step), and the two neighbours of a half turn to 13,000.
+// (A drag whose pass the bound stops leaves the edges it cannot close to
+// the step guard, which cuts the step back.)
+constexpr std::size_t kFinerMostPointsEach = 48 * 48;
+constexpr std::size_t kFinerMostPoints = 8000;
 
 // The figures of one edge in units of the targets (gap over the position
 // tolerance, angle over the angle tolerance, curvature difference relative to
@@ -981,6 +994,21 @@ double srf_pass_drawn_in_turn(PassGuard& guard) {
 
 // The drawn-in neighbours' surfaces as they are, to come back to.
 using SrfPassKept = std::vector<std::pair<KorCgSplineSurface*, std::unique_ptr<KorCgSplineSurface>>>;
+// Whether the drawn-in neighbours' nets hold more control points than a
+// round of finer nets may leave them (with `room`, as many or more: no room
+// for another round).
+bool srf_pass_nets_too_fine(const KorDMTopoAdjustInfo& info, bool room) {
+  std::size_t points = 0, nets = 0;
+  for (const auto& entry : info.drawn_in_objects)
+    if (const auto* s =
+            entry.first ? dynamic_cast<const KorCgSplineSurface*>(entry.first->get_working_entity()) : nullptr) {
+      points += s->n_control_points_u() * s->n_control_points_v();
+      ++nets;
+    }
+  const std::size_t most = std::min(kFinerMostPoints, kFinerMostPointsEach * nets);
+  return room ? points >= most : points > most;
+}
+
 SrfPassKept srf_pass_keep(const KorDMTopoAdjustInfo& info) {
   SrfPassKept kept;
   for (const auto& entry : info.drawn_in_objects)
@@ -1126,6 +1154,7 @@ bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, Pa
   // (The rounds end where only edges they do not make finer stay off: the
   // sides on symmetry planes.)
   for (int round = 0; round < kFinerRounds && reached.off > 0 && !off_records.empty(); ++round) {
+    if (srf_pass_nets_too_fine(info, true)) break;
     SrfPassKept settled = keep_all();
     kor_topo_detail::SrfNetworkCourse finer;
     finer.stiffness = best_stiffness;
@@ -1161,7 +1190,9 @@ bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, Pa
         still_off.swap(quartered_off);
       }
     }
-    if (folded()) {
+    // (Nets grown past the bound give way, as a fold does, to the nearest
+    // state before them.)
+    if (folded() || srf_pass_nets_too_fine(info, false)) {
       restore(nearest_nets ? *nearest_nets : settled);
       nearest_nets.reset();
       break;
