@@ -818,6 +818,18 @@ GuardJetsFigures guard_jets_figures(const GuardSideJet& ja, const GuardSideJet& 
   return out;
 }
 
+// The least curvature a side's curvature difference is taken against, for
+// two surfaces of the smaller size `size`: a side that bends less than a
+// hundredth of a radian over that size is flat, and is not held to a share
+// of its own tiny curvature. Never more than a curvature of 1e-2, so that a
+// small patchwork's nearly flat seams are held as closely as anywhere. (On
+// a patchwork scaled to a tenth a seam whose curvature peaked at 0.04 was
+// taken against 0.2, and a step that left its curvature difference at 10 %
+// of that peak was taken whole.)
+double guard_least_largest(double size) {
+  return size > 1.0 ? 1e-2 / size : 1e-2;
+}
+
 // The largest curvature of a side at the samples r, as the readjustment
 // takes it (the largest that holds over a short stretch of the side).
 double guard_held_largest(const std::vector<double>& rs, const std::vector<double>& curvatures) {
@@ -831,7 +843,7 @@ double guard_held_largest(const std::vector<double>& rs, const std::vector<doubl
 void KorDMFuncMove::StepGuard::figures(const Pair& pair, const KorCgSurface& sa, const KorCgSurface& sb, double& angle,
                                        double& ratio) const {
   const double size = std::min(sa.bbox().diagonal().length(), sb.bbox().diagonal().length());
-  const double least_largest = size > 0.0 ? 1e-2 / size : 1e-2;
+  const double least_largest = guard_least_largest(size);
   // The samples: every knot span of either surface along the side split
   // evenly, at least kGuardSpanSamples parts a span and about as many
   // samples in all as the pair has (the curvatures bend at the knots, and a
@@ -1247,7 +1259,7 @@ void KorDMFuncMove::guarded_adjust(bool references) {
       const KorCgSurface* sb = move_guard_surface(ob);
       if (!sa || !sb) continue;
       const double size = std::min(sa->bbox().diagonal().length(), sb->bbox().diagonal().length());
-      double largest = size > 0.0 ? 1e-2 / size : 1e-2, worst = 0.0;
+      double largest = guard_least_largest(size), worst = 0.0;
       for (int k = 0; k < pair.samples; ++k) {
         const double r = k / (pair.samples - 1.0);
         const GuardSideJet ja = guard_side_jet(*sa, pair.side_a, r);
@@ -2055,7 +2067,7 @@ void KorDMFuncMove::StepGuard::part_side_figures(const PartSide& side, double& a
   const KorCgSurface* sb = move_guard_surface(pieces[side.b].object);
   if (!sa || !sb) return;
   const double size = std::min(sa->bbox().diagonal().length(), sb->bbox().diagonal().length());
-  double largest = size > 0.0 ? 1e-2 / size : 1e-2, worst = 0.0;
+  double largest = guard_least_largest(size), worst = 0.0;
   // (Side b at the point nearest to side a's: the two sides' parameters
   // need not run alike between the samples.)
   // (The nearest points within the part the sides share, both ways, so

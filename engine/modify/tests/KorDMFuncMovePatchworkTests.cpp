@@ -1018,6 +1018,7 @@ struct SeededDrag {
   bool reoriented = false;         // the pieces turned and some mirrored (see generated_drag_steps)
   bool any_law = false;            // picked by a law drawn for each direction (see generated_drag_steps)
   std::size_t most_points = 0;     // the most control points the pieces may hold together (0: any)
+  bool placed = false;             // the patchwork turned, scaled and steepened (see generated_drag_steps)
 };
 
 const SeededDrag kSeededDrags[] = {
@@ -1546,6 +1547,14 @@ const SeededDrag kSeededDrags[] = {
     // control points.
     {"TheNeighboursNetsGrowNoFinerThanABound", 74012380, 3, 6, 2, 2, true, 5, 0, 3, -1, -1, 0.0, 0.0, false, true,
      10000},
+    // A control point next to a free side of a generated 2 x 2 grid placed
+    // in space and scaled to a tenth, 14 steps. A seam whose curvature peaks
+    // at 0.04 was taken by the step guard against a curvature of 0.2 (a
+    // hundredth of a radian over the pieces' size), so that steps 4 and 11
+    // were taken whole with its curvature difference at 6 % and 10 % of that
+    // peak. The guard takes no curvature above 1e-2 as flat.
+    {"ANearlyFlatSeamOfASmallPatchworkIsHeldToTheTolerances", 75018295, 2, 5, 2, 3, true, 0, 0, 3, -1, -1, 0.0, 0.0,
+     false, false, 0, true},
 };
 
 }  // namespace
@@ -1556,7 +1565,7 @@ TEST_P(KorDMFuncMovePatchworkSeededDrag, IsFollowedWithoutAFoldAndWithinTheToler
   const SeededDrag& d = GetParam();
   ClassFigures figures;
   generated_drag(d.seed, d.grid, d.valence, d.pick_kind, d.place, d.full, figures, d.steps, d.poles, d.poles_degree,
-                 d.reoriented, false, d.any_law);
+                 d.reoriented, d.placed, d.any_law);
   EXPECT_EQ(figures.folds, 0);
   EXPECT_EQ(figures.within, figures.steps);
   if (d.most_cut_back >= 0) {
