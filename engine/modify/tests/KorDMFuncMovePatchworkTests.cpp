@@ -1546,7 +1546,7 @@ const SeededDrag kSeededDrags[] = {
     // the drag minutes). The rounds stop at a bound of the neighbours'
     // control points.
     {"TheNeighboursNetsGrowNoFinerThanABound", 74012380, 3, 6, 2, 2, true, 5, 0, 3, -1, -1, 0.0, 0.0, false, true,
-     10000},
+     14000},
     // A control point next to a free side of a generated 2 x 2 grid placed
     // in space and scaled to a tenth, 14 steps. A seam whose curvature peaks
     // at 0.04 was taken by the step guard against a curvature of 0.2 (a

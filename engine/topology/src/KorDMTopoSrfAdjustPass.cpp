@@ -87,7 +87,7 @@ constexpr int kFinerRounds = 6;
 // (A drag whose pass the bound stops leaves the edges it cannot close to
 // the step guard, which cuts the step back.)
 constexpr std::size_t kFinerMostPointsEach = 48 * 48;
-constexpr std::size_t kFinerMostPoints = 8000;
+constexpr std::size_t kFinerMostPoints = 12000;
 
 // The figures of one edge in units of the targets (gap over the position
 // tolerance, angle over the angle tolerance, curvature difference relative to
