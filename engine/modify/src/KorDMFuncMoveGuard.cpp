@@ -2068,10 +2068,9 @@ void KorDMFuncMove::StepGuard::part_side_figures(const PartSide& side, double& a
   if (!sa || !sb) return;
   const double size = std::min(sa->bbox().diagonal().length(), sb->bbox().diagonal().length());
   double largest = guard_least_largest(size), worst = 0.0;
-  // (Side b at the point nearest to side a's: the two sides' parameters
-  // need not run alike between the samples.)
-  // (The nearest points within the part the sides share, both ways, so
-  // that neither side runs on past the other unseen.)
+  // (Each side at the point nearest to the other's, within the part the
+  // sides share and both ways: their parameters need not run alike between
+  // the samples, and neither side may run on past the other unseen.)
   const auto a_range = std::minmax_element(side.ra.begin(), side.ra.end());
   const auto b_range = std::minmax_element(side.rb.begin(), side.rb.end());
   const double a_from = *a_range.first, a_to = *a_range.second, b_from = *b_range.first, b_to = *b_range.second;

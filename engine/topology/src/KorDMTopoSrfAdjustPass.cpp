@@ -82,8 +82,9 @@ constexpr int kFinerRounds = 6;
 // drag keeps the nets of every step it accepts, so that the rounds of one
 // step start from the last step's: on a generated 3 x 3 grid whose drag the
 // falloff did not carry, the neighbours grew from 2,700 control points to
-// 19,000 in a few steps, and to 50,000 later on (a solve then took seconds, and the drag
-// some minutes a step), and the two neighbours of a half turn to 13,000.
+// 19,000 in a few steps, and to 50,000 later on (a solve then took seconds,
+// and the drag some minutes a step), and the two neighbours of a half turn
+// to 13,000.
 // (A drag whose pass the bound stops leaves the edges it cannot close to
 // the step guard, which cuts the step back.)
 constexpr std::size_t kFinerMostPointsEach = 48 * 48;
