@@ -68,6 +68,7 @@ struct SrfNetworkCornerPoint {
 struct SrfNetworkHeld {
   std::vector<SrfNetworkHeldCorner> corners;
   std::vector<SrfNetworkCornerPoint> points;
+  bool split = false;  // whether a span next to a corner was split
   bool empty() const { return corners.empty() && points.empty(); }
 };
 // How a closing solve departs from its usual course: `stiffness` scales the
@@ -86,12 +87,17 @@ struct SrfNetworkSharedCorner {
 // With `corner_spans`, a side along an edge of `finer` that is off its levels
 // only next to one end of the edge has the spans there cut in four rather
 // than halved; `corner_spans_cut`, where given, tells whether a side had.
+// With `unsplit` given, a solve whose corners set some control points but
+// split no span next to them stops before it solves (the surfaces then as
+// far as it had them) and sets it: from the same surfaces the solve is that
+// of the corners' attempt that splits nothing.
 struct SrfNetworkCourse {
   double stiffness = 1.0;
   std::vector<const KorDMSrfCont*> finer;
   std::vector<SrfNetworkSharedCorner> shared;
   bool corner_spans = true;
   bool* corner_spans_cut = nullptr;
+  bool* unsplit = nullptr;
 };
 bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rounds,
                        const std::function<const KorCgSplineSurface*(const KorDMObject*)>& before,

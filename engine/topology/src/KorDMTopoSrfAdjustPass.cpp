@@ -1079,6 +1079,16 @@ bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, Pa
   // one on the nets as they are where it met every level (measured densely).
   Attempt best, accepted, as_they_are;
   bool any_folded = false;
+  // The first attempt's result as measured: the second one's where that
+  // splits no span (the same solve from the same surfaces).
+  struct Unsplit {
+    SrfPassKept surfaces;
+    GuardScore score;
+    std::vector<GuardFigures> figures;
+    std::vector<bool> folded;
+    bool fold = false;
+  };
+  std::optional<Unsplit> first;
   // (Without the safety net nothing tells whether the nets as they are serve.)
   for (int attempt = guard.active ? 0 : 1; attempt < 4; ++attempt) {
     // The fourth attempt, with stiffer nets, only after a fold.
@@ -1093,8 +1103,17 @@ bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, Pa
     kor_topo_detail::SrfNetworkCourse course;
     course.shared = guard.shared;
     if (attempt == 3) course.stiffness = kFoldedStiffness;
+    bool unsplit = false;
+    if (attempt == 1 && first) course.unsplit = &unsplit;
     (void)kor_topo_detail::srf_network_close(mesh, info, kNetworkRounds, nullptr, corners, course);
     guard.measured = false;
+    if (unsplit) {
+      restore(first->surfaces);
+      guard.figures = first->figures;
+      guard.folded = first->folded;
+      guard.last = first->score;
+      guard.measured = true;
+    }
     // (A pass with no corner to set keeps the solve of the split attempt.)
     if (!set && attempt > 0) return true;
     if (!guard.active) return true;
@@ -1103,7 +1122,7 @@ bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, Pa
       continue;
     }
     const GuardScore now = guard.score();
-    const bool fold = folded();
+    const bool fold = unsplit ? first->fold : folded();
     any_folded = any_folded || fold;
     // The nets as they are: kept at once where every edge stays well within
     // its levels, measured densely with a search of its peaks. (At the usual
@@ -1113,6 +1132,7 @@ bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, Pa
     // guard refused it in every part of a step.)
     const double dense = attempt == 0 && !fold && now.off == 0 ? guard.dense_largest(1.0) : now.largest;
     if (attempt == 0 && !fold && now.off == 0 && dense <= kGuardDenseFrom) return true;
+    if (attempt == 0) first = Unsplit{keep_all(), now, guard.figures, guard.folded, fold};
     if (!fold) {
       const auto take = [&](Attempt& a) {
         a.surfaces = keep_all();

@@ -2492,6 +2492,10 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
     net_refine(nets, edges);
   }
   SrfNetworkHeld held_corners = corners ? corners() : SrfNetworkHeld();
+  if (course.unsplit && !held_corners.split && !held_corners.empty()) {
+    *course.unsplit = true;
+    return false;
+  }
   // The knots the corners took go onto the sides across their edges too (the
   // corners are named by their geometry, which refining keeps).
   if (!held_corners.empty()) net_refine(nets, edges);

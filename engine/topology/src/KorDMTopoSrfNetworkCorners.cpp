@@ -163,8 +163,9 @@ void corner_set_second(KorCgSplineSurface& s, std::size_t a, std::size_t b, cons
 // no longer than `share` of the range (`splits` times at most): the control
 // points held there then reach no further along the piece's sides, which
 // leaves the rest of them free to follow the edges' relations. A net split so
-// once is not split again by the next pass.
-void corner_split_end_span(KorCgSplineSurface& s, const KorUVPar& uv, double share, int splits) {
+// once is not split again by the next pass. Whether a span was split.
+bool corner_split_end_span(KorCgSplineSurface& s, const KorUVPar& uv, double share, int splits) {
+  bool split = false;
   for (int dir = 0; dir < 2; ++dir)
     for (int k = 0; k < splits; ++k) {
       const KorSbQrtBSpline& b = dir == 0 ? s.basis_u() : s.basis_v();
@@ -175,7 +176,9 @@ void corner_split_end_span(KorCgSplineSurface& s, const KorUVPar& uv, double sha
       const double a = at_start ? b.bp_val(0) : b.bp_val(n - 2), c = at_start ? b.bp_val(1) : b.bp_val(n - 1);
       if (!(c - a > share * (b.bp_val(n - 1) - b.bp_val(0)))) break;
       if (!s.insert_bp(dir == 0 ? KorDirU : KorDirV, 0.5 * (a + c), 1).ok()) break;
+      split = true;
     }
+  return split;
 }
 
 // The records' ends at every vertex of the mesh, in the mesh's order.
@@ -344,7 +347,7 @@ SrfNetworkHeld srf_network_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& i
         held.points.push_back(p);
         continue;
       }
-      corner_split_end_span(*s, m.uv, kCornerEndSpan[attempt], kCornerSplits[attempt]);
+      if (corner_split_end_span(*s, m.uv, kCornerEndSpan[attempt], kCornerSplits[attempt])) held.split = true;
       const std::size_t nu = s->n_control_points_u(), nv = s->n_control_points_v();
       // The first control points along both sides belong to this corner
       // alone with four rows at least.
