@@ -513,6 +513,27 @@ PatchworkTWorst patchwork_t_run(std::uint64_t first_seed, Make make, Check check
 
 }  // namespace
 
+// The seams' own measure on a side that curls back on itself, its limbs 2e-3
+// apart (as the free end of a seam whose piece a drag turned over can be):
+// every point of one side finds its own place on the other side, not the
+// nearer limb of the curl.
+TEST(KorDMTopoSrfEdgePatchworks, TheSeamMeasureFollowsASideThatCurlsBackOnItself) {
+  const KorSbQrtBSpline cubic(3, KorInterval(0.0, 1.0), 2, 1);
+  const double x[4] = {0.0, 1.0, 0.9, 0.0}, y[4] = {0.0, 0.0, 2e-3, 2e-3};
+  const auto piece = [&](double up) {
+    KorArray<Kor3dPoint> points;
+    for (int j = 0; j < 4; ++j)
+      for (int i = 0; i < 4; ++i) points.append(Kor3dPoint(x[i], y[i], up * j / 3.0));
+    return std::make_unique<KorCgSplineSurface>(cubic, cubic, points, nullptr, true);
+  };
+  const auto a = piece(1.0), b = piece(-1.0);
+  // Both run along the curl from its start; b's normals face the other way.
+  const KorCgTestSeamFigures f =
+      KorCgTest_measure_seam(*a, KorCgTestSide{0, 0}, *b, KorCgTestSide{1, 0}, 401, 0.0, true);
+  EXPECT_LE(f.gap, 1e-12);
+  EXPECT_LE(f.angle, 1e-9);
+}
+
 TEST(KorDMTopoSrfEdgePatchworks, Grids) {
   for (int n = 2; n <= 5; ++n) {
     const PatchworkTWorst worst = patchwork_t_run(

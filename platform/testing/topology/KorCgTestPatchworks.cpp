@@ -553,41 +553,73 @@ double patch_normal_curvature(const KorCgSurfaceJet& jet, const Kor3dVector& n, 
 }
 
 // The fraction of the side part nearest to p: a scan of 200 points, then a
-// golden-section search between the neighbours of the best.
+// golden-section search between the neighbours of every local minimum of the
+// scan (first between those steps, then, where that leaves p further than
+// 1e-6 of the scan's largest distance, between the neighbours of the nearest
+// point of a finer scan of 100 points over two steps either way); the
+// nearest point found. (A side that curls back on itself, as the free end of
+// a seam whose piece a drag turned over can, passes near its own points
+// again: the scan's nearest point there lay on the other limb of the curl,
+// or next to the curl's tip where the distance falls again within a step,
+// and a search round that point alone found a point up to 2e-3 away where
+// the seam met to 1e-15.)
 double patch_closest_fraction(const KorCgSurface& s, const KorCgTestSide& side, const Kor3dPoint& p) {
   const auto dist = [&](double f) { return s.position(KorCgTest_side_uv(s, side.side, f)).distance(p); };
-  const int n = 200;
-  int best = 0;
-  double best_d = 1e300;
+  const int n = 200, fine = 100, reach = 2;
+  const auto at = [&](int k) { return side.from + (side.to - side.from) * k / n; };
+  std::vector<double> d(n + 1);
+  for (int k = 0; k <= n; ++k) d[static_cast<std::size_t>(k)] = dist(at(k));
+  const double far = *std::max_element(d.begin(), d.end());
+  double best = at(0), best_d = 1e300;
+  const auto search = [&](double lo, double hi) {
+    if (lo > hi) std::swap(lo, hi);
+    const double phi = 0.5 * (std::sqrt(5.0) - 1.0);
+    double x1 = hi - phi * (hi - lo), x2 = lo + phi * (hi - lo);
+    double d1 = dist(x1), d2 = dist(x2);
+    for (int it = 0; it < 80 && hi - lo > 1e-15; ++it) {
+      if (d1 < d2) {
+        hi = x2;
+        x2 = x1;
+        d2 = d1;
+        x1 = hi - phi * (hi - lo);
+        d1 = dist(x1);
+      } else {
+        lo = x1;
+        x1 = x2;
+        d1 = d2;
+        x2 = lo + phi * (hi - lo);
+        d2 = dist(x2);
+      }
+    }
+    const double where = 0.5 * (lo + hi), found = dist(where);
+    if (found < best_d) {
+      best_d = found;
+      best = where;
+    }
+  };
+  std::vector<int> minima;
   for (int k = 0; k <= n; ++k) {
-    const double d = dist(side.from + (side.to - side.from) * k / n);
-    if (d < best_d) {
-      best_d = d;
-      best = k;
-    }
+    const std::size_t i = static_cast<std::size_t>(k);
+    if ((k > 0 && d[i - 1] < d[i]) || (k < n && d[i + 1] < d[i])) continue;
+    minima.push_back(k);
+    search(at(std::max(k - 1, 0)), at(std::min(k + 1, n)));
   }
-  double lo = side.from + (side.to - side.from) * std::max(best - 1, 0) / n;
-  double hi = side.from + (side.to - side.from) * std::min(best + 1, n) / n;
-  if (lo > hi) std::swap(lo, hi);
-  const double phi = 0.5 * (std::sqrt(5.0) - 1.0);
-  double x1 = hi - phi * (hi - lo), x2 = lo + phi * (hi - lo);
-  double d1 = dist(x1), d2 = dist(x2);
-  for (int it = 0; it < 80 && hi - lo > 1e-15; ++it) {
-    if (d1 < d2) {
-      hi = x2;
-      x2 = x1;
-      d2 = d1;
-      x1 = hi - phi * (hi - lo);
-      d1 = dist(x1);
-    } else {
-      lo = x1;
-      x1 = x2;
-      d1 = d2;
-      x2 = lo + phi * (hi - lo);
-      d2 = dist(x2);
+  if (best_d <= 1e-6 * far) return best;
+  for (const int k : minima) {
+    const double from = at(std::max(k - reach, 0)), to = at(std::min(k + reach, n));
+    const auto fine_at = [&](int m) { return from + (to - from) * m / fine; };
+    int nearest = 0;
+    double nearest_d = 1e300;
+    for (int m = 0; m <= fine; ++m) {
+      const double dm = dist(fine_at(m));
+      if (dm < nearest_d) {
+        nearest_d = dm;
+        nearest = m;
+      }
     }
+    search(fine_at(std::max(nearest - 1, 0)), fine_at(std::min(nearest + 1, fine)));
   }
-  return 0.5 * (lo + hi);
+  return best;
 }
 
 }  // namespace
