@@ -15,6 +15,7 @@
 #include "KorCgSplineSurface.h"
 #include "KorCgSurface.h"
 #include "KorCgSurfaceJet.h"
+#include "KorGoldenSection.h"
 #include "KorSbQrtBSpline.h"
 
 std::uint64_t KorCgTestRandom::next() {
@@ -573,25 +574,8 @@ double patch_closest_fraction(const KorCgSurface& s, const KorCgTestSide& side, 
   double best = at(0), best_d = 1e300;
   const auto search = [&](double lo, double hi) {
     if (lo > hi) std::swap(lo, hi);
-    const double phi = 0.5 * (std::sqrt(5.0) - 1.0);
-    double x1 = hi - phi * (hi - lo), x2 = lo + phi * (hi - lo);
-    double d1 = dist(x1), d2 = dist(x2);
-    for (int it = 0; it < 80 && hi - lo > 1e-15; ++it) {
-      if (d1 < d2) {
-        hi = x2;
-        x2 = x1;
-        d2 = d1;
-        x1 = hi - phi * (hi - lo);
-        d1 = dist(x1);
-      } else {
-        lo = x1;
-        x1 = x2;
-        d1 = d2;
-        x2 = lo + phi * (hi - lo);
-        d2 = dist(x2);
-      }
-    }
-    const double where = 0.5 * (lo + hi), found = dist(where);
+    const KorInterval narrowed = KorGolden_narrow([&](double f) { return -dist(f); }, lo, hi, 80);
+    const double where = 0.5 * (narrowed.start() + narrowed.end()), found = dist(where);
     if (found < best_d) {
       best_d = found;
       best = where;
