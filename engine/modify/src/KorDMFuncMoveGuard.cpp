@@ -616,9 +616,12 @@ struct KorDMFuncMove::StepGuard {
     bool held = false;
     int level = 0;
     double angle = 0.0, ratio = 0.0;
+    // The widest distance between the sides at the last accepted step as
+    // `figures` measures it (between the samples too).
+    double dense_gap = 0.0;
     // The figures the check of the step being taken measured (an accepted
     // step takes them over instead of measuring them again).
-    mutable double now_angle = 0.0, now_ratio = 0.0;
+    mutable double now_angle = 0.0, now_ratio = 0.0, now_gap = 0.0;
     mutable bool now_known = false;
   };
   // The sum of the normals' products and the widest distance of a pair's
@@ -664,10 +667,17 @@ struct KorDMFuncMove::StepGuard {
   double last_fraction = 1.0;
   // The topology's tolerances of distance, normal angle and curvature ratio.
   double gap_tolerance = 0.0, angle_tolerance = 0.0, ratio_tolerance = 0.0;
-  // The normal angle (less the sign the pair faces with) and the difference
+  // The normal angle (less the sign the pair faces with), the difference
   // of the normal curvatures across over the largest curvature of the pair
-  // (at least 1e-2 over the smaller surface's size) at its samples.
-  void figures(const Pair& pair, const KorCgSurface& sa, const KorCgSurface& sb, double& angle, double& ratio) const;
+  // (at least 1e-2 over the smaller surface's size) and the widest distance
+  // between the sides, at its samples and their peaks between them.
+  void figures(const Pair& pair, const KorCgSurface& sa, const KorCgSurface& sb, double& angle, double& ratio,
+               double& gap) const;
+  // Whether a pair's sides, `gap` apart after a step as `figures` measures
+  // them, stay within what the step may open them to.
+  bool gap_within(const Pair& pair, double gap) const {
+    return gap <= gap_allowed(pair.held, pair.dense_gap, pair.slack);
+  }
   // Whether a pair held to the tolerances and changed by the step leaves
   // them further than it did at the last accepted step.
   bool sides_worse() const;
@@ -841,7 +851,7 @@ double guard_held_largest(const std::vector<double>& rs, const std::vector<doubl
 }  // namespace
 
 void KorDMFuncMove::StepGuard::figures(const Pair& pair, const KorCgSurface& sa, const KorCgSurface& sb, double& angle,
-                                       double& ratio) const {
+                                       double& ratio, double& gap) const {
   const double size = std::min(sa.bbox().diagonal().length(), sb.bbox().diagonal().length());
   const double least_largest = guard_least_largest(size);
   // The samples: every knot span of either surface along the side split
@@ -871,10 +881,10 @@ void KorDMFuncMove::StepGuard::figures(const Pair& pair, const KorCgSurface& sa,
       if (r > 0.0 && r < 1.0) rs.push_back(r);
   std::sort(rs.begin(), rs.end());
   rs.erase(std::unique(rs.begin(), rs.end(), [](double x, double y) { return y - x <= 1e-12; }), rs.end());
-  // The normal angle, the difference of the curvatures and the larger of
-  // the two curvatures at fraction r (the angle 4 where a normal
-  // collapses).
-  auto at = [&](double r, double& a, double& d, double& k) {
+  // The normal angle, the difference of the curvatures, the larger of the
+  // two curvatures (the angle 4 where a normal collapses) and the distance
+  // of the sides at fraction r.
+  auto at = [&](double r, double& a, double& d, double& k, double& g) {
     // The sample of side a against the nearest point of side b (the same
     // fraction only while the two have not slid along each other).
     const GuardSideJet ja = guard_side_jet(sa, pair.side_a, r);
@@ -884,10 +894,12 @@ void KorDMFuncMove::StepGuard::figures(const Pair& pair, const KorCgSurface& sa,
     a = f.angle;
     d = f.difference;
     k = f.curvature;
+    g = ja.p.distance(jb.p);
   };
-  std::vector<double> angles(rs.size()), diffs(rs.size()), curvatures(rs.size());
-  for (std::size_t k = 0; k < rs.size(); ++k) at(rs[k], angles[k], diffs[k], curvatures[k]);
+  std::vector<double> angles(rs.size()), diffs(rs.size()), curvatures(rs.size()), gaps(rs.size());
+  for (std::size_t k = 0; k < rs.size(); ++k) at(rs[k], angles[k], diffs[k], curvatures[k], gaps[k]);
   angle = *std::max_element(angles.begin(), angles.end());
+  gap = *std::max_element(gaps.begin(), gaps.end());
   double worst = *std::max_element(diffs.begin(), diffs.end());
   double largest = std::max(least_largest, guard_held_largest(rs, curvatures));
   const bool angle_near = angle < 4.0 && angle >= kGuardPeakFrom * angle_tolerance;
@@ -896,40 +908,46 @@ void KorDMFuncMove::StepGuard::figures(const Pair& pair, const KorCgSurface& sa,
   // the samples (a net that a pass made finer along the side): the spacing
   // is split kGuardNearSplit times before the peaks are searched for.
   if (angle_near || ratio_near) {
-    std::vector<double> r2, a2, d2, k2;
+    std::vector<double> r2, a2, d2, k2, g2;
     const std::size_t count = (rs.size() - 1) * static_cast<std::size_t>(kGuardNearSplit) + 1;
     r2.reserve(count);
     a2.reserve(count);
     d2.reserve(count);
     k2.reserve(count);
+    g2.reserve(count);
     for (std::size_t k = 0; k < rs.size(); ++k) {
       r2.push_back(rs[k]);
       a2.push_back(angles[k]);
       d2.push_back(diffs[k]);
       k2.push_back(curvatures[k]);
+      g2.push_back(gaps[k]);
       if (k + 1 == rs.size()) break;
       for (int i = 1; i < kGuardNearSplit; ++i) {
-        double a = 0.0, d = 0.0, c = 0.0;
+        double a = 0.0, d = 0.0, c = 0.0, g = 0.0;
         const double r = rs[k] + (rs[k + 1] - rs[k]) * i / kGuardNearSplit;
-        at(r, a, d, c);
+        at(r, a, d, c, g);
         r2.push_back(r);
         a2.push_back(a);
         d2.push_back(d);
         k2.push_back(c);
+        g2.push_back(g);
       }
     }
     rs.swap(r2);
     angles.swap(a2);
     diffs.swap(d2);
     curvatures.swap(k2);
+    gaps.swap(g2);
     angle = *std::max_element(angles.begin(), angles.end());
+    gap = *std::max_element(gaps.begin(), gaps.end());
     worst = *std::max_element(diffs.begin(), diffs.end());
     largest = std::max(least_largest, guard_held_largest(rs, curvatures));
   }
   // Where a figure comes near its tolerance, its highest peaks between the
   // samples are searched for (golden sections between the neighbours of
   // each): the figures are the surfaces' own, not the samples'.
-  auto refine = [&](const std::vector<double>& values, double& top, bool of_angle) {
+  // (0 the angle, 1 the difference of the curvatures, 2 the distance.)
+  auto refine = [&](const std::vector<double>& values, double& top, int figure) {
     std::vector<std::size_t> peaks;
     for (std::size_t k = 0; k < values.size(); ++k)
       if ((k == 0 || values[k] >= values[k - 1]) && (k + 1 == values.size() || values[k] >= values[k + 1]))
@@ -941,16 +959,19 @@ void KorDMFuncMove::StepGuard::figures(const Pair& pair, const KorCgSurface& sa,
       if (values[k] < kGuardPeakShare * top) break;
       double lo = rs[k == 0 ? 0 : k - 1], hi = rs[k + 1 == rs.size() ? k : k + 1];
       auto value = [&](double r) {
-        double a = 0.0, d = 0.0, c = 0.0;
-        at(r, a, d, c);
-        top = std::max(top, of_angle ? a : d);
-        return of_angle ? a : d;
+        double a = 0.0, d = 0.0, c = 0.0, g = 0.0;
+        at(r, a, d, c, g);
+        const double v = figure == 0 ? a : figure == 1 ? d : g;
+        top = std::max(top, v);
+        return v;
       };
       (void)KorGolden_narrow(value, lo, hi, kGuardPeakSteps);
     }
   };
-  if (angle_near && angle < 4.0) refine(angles, angle, true);
-  if (ratio_near) refine(diffs, worst, false);
+  if (angle_near && angle < 4.0) refine(angles, angle, 0);
+  if (ratio_near) refine(diffs, worst, 1);
+  // (A gap between the samples near the tolerance, as the angle's.)
+  if (gap >= kGuardPeakFrom * gap_tolerance) refine(gaps, gap, 2);
   ratio = worst / largest;
 }
 
@@ -966,12 +987,13 @@ bool KorDMFuncMove::StepGuard::sides_worse() const {
     const KorCgSurface* sa = move_guard_surface(pieces[pair.a].object);
     const KorCgSurface* sb = move_guard_surface(pieces[pair.b].object);
     if (!sa || !sb) continue;
-    double angle = 0.0, ratio = 0.0;
-    figures(pair, *sa, *sb, angle, ratio);
+    double angle = 0.0, ratio = 0.0, gap = 0.0;
+    figures(pair, *sa, *sb, angle, ratio, gap);
     pair.now_angle = angle;
     pair.now_ratio = ratio;
+    pair.now_gap = gap;
     pair.now_known = true;
-    if (!within_share(pair, angle, ratio)) return true;
+    if (!within_share(pair, angle, ratio) || !gap_within(pair, gap)) return true;
   }
   return false;
 }
@@ -1078,7 +1100,7 @@ void KorDMFuncMove::start_step_guard(const KorArray<KorDMObject*>& moved) {
     g.ratio_tolerance = tolerances.tolerances_1[2];
     for (StepGuard::Pair& pair : g.pairs) {
       const KorCgSurface& sa = *move_guard_surface(g.pieces[pair.a].object);
-      g.figures(pair, sa, *move_guard_surface(g.pieces[pair.b].object), pair.angle, pair.ratio);
+      g.figures(pair, sa, *move_guard_surface(g.pieces[pair.b].object), pair.angle, pair.ratio, pair.dense_gap);
       pair.level = topo->get_srf_match_level(g.pieces[pair.a].object, static_cast<KorDM::SrfEdgeInfo>(pair.side_a + 1),
                                              guard_side_uv(sa, pair.side_a, 0.5));
       pair.held =
@@ -1220,8 +1242,9 @@ void KorDMFuncMove::accept_step(bool checked) {
       if (checked && pair.now_known) {
         pair.angle = pair.now_angle;
         pair.ratio = pair.now_ratio;
+        pair.dense_gap = pair.now_gap;
       } else {
-        g.figures(pair, *sa, *sb, pair.angle, pair.ratio);
+        g.figures(pair, *sa, *sb, pair.angle, pair.ratio, pair.dense_gap);
       }
     }
   }
@@ -1286,9 +1309,9 @@ void KorDMFuncMove::guarded_adjust(bool references) {
       const KorCgSurface* sa = move_guard_surface(oa);
       const KorCgSurface* sb = move_guard_surface(ob);
       if (!sa || !sb) continue;
-      double angle = 0.0, ratio = 0.0;
-      g.figures(pair, *sa, *sb, angle, ratio);
-      if (!take(pair, angle, ratio)) return false;
+      double angle = 0.0, ratio = 0.0, gap = 0.0;
+      g.figures(pair, *sa, *sb, angle, ratio, gap);
+      if (!take(pair, angle, ratio, gap)) return false;
     }
     return true;
   };
@@ -1297,8 +1320,8 @@ void KorDMFuncMove::guarded_adjust(bool references) {
   auto sides_hold = [&]() {
     if (!edge_figures().within(tolerances.tolerances_1[0], tolerances.tolerances_1[1], tolerances.tolerances_1[2]))
       return false;
-    return each_held_pair([&](const StepGuard::Pair& pair, double angle, double ratio) {
-      return guard_->within_share(pair, angle, ratio);
+    return each_held_pair([&](const StepGuard::Pair& pair, double angle, double ratio, double gap) {
+      return guard_->within_share(pair, angle, ratio) && guard_->gap_within(pair, gap);
     });
   };
   auto readjust = [&]() {
@@ -1322,8 +1345,10 @@ void KorDMFuncMove::guarded_adjust(bool references) {
   auto held_sides_excess = [&]() {
     double excess = 0.0;
     const StepGuard& g = *guard_;
-    each_held_pair([&](const StepGuard::Pair& pair, double angle, double ratio) {
+    each_held_pair([&](const StepGuard::Pair& pair, double angle, double ratio, double gap) {
       excess = std::max(excess, angle / std::max(kGuardTolerancesShare * g.angle_tolerance, pair.angle));
+      const double open = g.gap_allowed(pair.held, pair.dense_gap, pair.slack);
+      if (open > 0.0) excess = std::max(excess, gap / open);
       if (pair.level >= 3)
         excess = std::max(excess, ratio / std::max(kGuardTolerancesShare * g.ratio_tolerance, pair.ratio));
       return true;
@@ -2081,15 +2106,67 @@ void KorDMFuncMove::StepGuard::part_side_figures(const PartSide& side, double& a
     const Kor3dPoint pb = sb->position(guard_side_uv(*sb, side.side_b, rb));
     const Kor3dPoint qa =
         sa->position(guard_side_uv(*sa, side.side_a, guard_side_closest(*sa, side.side_a, pb, ra, a_from, a_to)));
-    gap = std::max({gap, ja.p.distance(jb.p), pb.distance(qa)});
+    const double apart = std::max(ja.p.distance(jb.p), pb.distance(qa));
+    gap = std::max(gap, apart);
     const GuardJetsFigures f = guard_jets_figures(ja, jb, side.sign);
     angle = std::max(angle, f.angle);
     largest = std::max(largest, f.curvature);
     worst = std::max(worst, f.difference);
+    return apart;
   };
-  for (std::size_t k = 0; k < side.ra.size(); ++k) {
-    at(side.ra[k], side.rb[k]);
-    if (k + 1 < side.ra.size()) at(0.5 * (side.ra[k] + side.ra[k + 1]), 0.5 * (side.rb[k] + side.rb[k + 1]));
+  // The points measured, in order along the sides: the samples and the
+  // breakpoints of both sides between them (where the pass made a net finer
+  // along the side, a peak of the distance narrower than the samples' spacing
+  // sits in its short spans), every interval split kGuardSpanSamples times.
+  // Between two samples the fractions of both sides run linearly.
+  const std::size_t n = side.ra.size();
+  std::vector<double> us;
+  for (std::size_t k = 0; k < n; ++k) us.push_back(static_cast<double>(k));
+  const auto add_breaks = [&](const KorCgSurface& s, int s_side, const std::vector<double>& r) {
+    std::vector<double> breaks;
+    guard_side_breaks(s, s_side, false, breaks);
+    for (const double x : breaks)
+      for (std::size_t k = 0; k + 1 < n; ++k) {
+        const double lo = r[k], hi = r[k + 1];
+        if (lo != hi && x > std::min(lo, hi) && x < std::max(lo, hi)) {
+          us.push_back(static_cast<double>(k) + (x - lo) / (hi - lo));
+          break;
+        }
+      }
+  };
+  add_breaks(*sa, side.side_a, side.ra);
+  add_breaks(*sb, side.side_b, side.rb);
+  std::sort(us.begin(), us.end());
+  us.erase(std::unique(us.begin(), us.end(), [](double x, double y) { return y - x <= 1e-9; }), us.end());
+  const auto fraction = [&](const std::vector<double>& r, double u) {
+    const std::size_t k = std::min(static_cast<std::size_t>(u), n - 2);
+    return r[k] + (u - static_cast<double>(k)) * (r[k + 1] - r[k]);
+  };
+  std::vector<std::array<double, 3>> points;
+  const auto measure_at = [&](double u) {
+    const double ra = n >= 2 ? fraction(side.ra, u) : side.ra[0], rb = n >= 2 ? fraction(side.rb, u) : side.rb[0];
+    points.push_back({ra, rb, at(ra, rb)});
+  };
+  for (std::size_t k = 0; k + 1 < us.size(); ++k)
+    for (int i = 0; i < kGuardSpanSamples; ++i) measure_at(us[k] + (us[k + 1] - us[k]) * i / kGuardSpanSamples);
+  if (!us.empty()) measure_at(us.back());
+  // A distance near the tolerance: its highest peaks between the points
+  // searched for, as a pair's.
+  if (gap >= kGuardPeakFrom * gap_tolerance && points.size() >= 2) {
+    std::vector<std::size_t> peaks;
+    for (std::size_t k = 0; k < points.size(); ++k)
+      if ((k == 0 || points[k][2] >= points[k - 1][2]) && (k + 1 == points.size() || points[k][2] >= points[k + 1][2]))
+        peaks.push_back(k);
+    std::sort(peaks.begin(), peaks.end(), [&](std::size_t x, std::size_t y) { return points[x][2] > points[y][2]; });
+    if (peaks.size() > static_cast<std::size_t>(kGuardSidePeaks))
+      peaks.resize(static_cast<std::size_t>(kGuardSidePeaks));
+    for (const std::size_t k : peaks) {
+      if (points[k][2] < kGuardPeakShare * gap) break;
+      const std::array<double, 3>& lo = points[k == 0 ? 0 : k - 1];
+      const std::array<double, 3>& hi = points[k + 1 == points.size() ? k : k + 1];
+      (void)KorGolden_narrow([&](double t) { return at(lo[0] + t * (hi[0] - lo[0]), lo[1] + t * (hi[1] - lo[1])); },
+                             0.0, 1.0, kGuardPeakSteps);
+    }
   }
   ratio = worst / largest;
 }

@@ -612,7 +612,8 @@ double patch_pick_moves_by(const KorCgSplineSurface& surface, const KorUVPar& uv
 // direction, its falloff on or off.
 void generated_drag_steps(std::uint64_t seed, int grid, int valence, int pick_kind, int place, bool full,
                           ClassFigures& figures, int fixed_steps, int poles, int poles_degree,
-                          std::vector<PickedAloneStep>& cut, bool reoriented, bool placed, bool any_law) {
+                          std::vector<PickedAloneStep>& cut, bool reoriented, bool placed, bool any_law,
+                          int seam_samples) {
   std::mt19937 rng(static_cast<std::uint32_t>(seed * 7919u + 29u));
   KorAssertionRecorder recorder;
   KorCgTestPatchworkOptions options;
@@ -723,7 +724,7 @@ void generated_drag_steps(std::uint64_t seed, int grid, int valence, int pick_ki
       EXPECT_LE(off, kPickedPointHeld * s.generated.size)
           << "picked point off by " << off << " (the drag's step " << asked.length() << ")";
     }
-    const EdgeFigures f = patch_worst_seams(s);
+    const EdgeFigures f = patch_worst_seams(s, seam_samples);
     const FoldFigures fold = patch_fold_figures(s, normals, 97, &start_normals, pick.piece);
     from_start = std::min(from_start, fold.least_from_start);
     own_from_start = std::min(own_from_start, fold.least_own_from_start);
@@ -763,11 +764,11 @@ void generated_drag_steps(std::uint64_t seed, int grid, int valence, int pick_ki
 // itself does (where the whole step folds it, and the largest part it takes).
 void generated_drag(std::uint64_t seed, int grid, int valence, int pick_kind, int place, bool full,
                     ClassFigures& figures, int fixed_steps = 0, int poles = 0, int poles_degree = 3,
-                    bool reoriented = false, bool placed = false, bool any_law = false) {
+                    bool reoriented = false, bool placed = false, bool any_law = false, int seam_samples = 51) {
   std::vector<PickedAloneStep> cut;
   const int steps_before = figures.steps;
   generated_drag_steps(seed, grid, valence, pick_kind, place, full, figures, fixed_steps, poles, poles_degree, cut,
-                       reoriented, placed, any_law);
+                       reoriented, placed, any_law, seam_samples);
   std::string shares;
   for (const PickedAloneStep& step : cut) {
     SCOPED_TRACE("step " + std::to_string(step.step) + " cut back, the picked piece by itself");
@@ -1019,6 +1020,7 @@ struct SeededDrag {
   bool any_law = false;            // picked by a law drawn for each direction (see generated_drag_steps)
   std::size_t most_points = 0;     // the most control points the pieces may hold together (0: any)
   bool placed = false;             // the patchwork turned, scaled and steepened (see generated_drag_steps)
+  int seam_samples = 51;           // the points each seam is measured at after every step
 };
 
 const SeededDrag kSeededDrags[] = {
@@ -1555,6 +1557,20 @@ const SeededDrag kSeededDrags[] = {
     // peak. The guard takes no curvature above 1e-2 as flat.
     {"ANearlyFlatSeamOfASmallPatchworkIsHeldToTheTolerances", 75018295, 2, 5, 2, 3, true, 0, 0, 3, -1, -1, 0.0, 0.0,
      false, false, 0, true},
+    // Seams measured at 401 points each. A control point next to the corner of
+    // a generated 2 x 2 grid, picked by law 2 with no falloff both ways, 18
+    // steps: at step 16 a shared side stood 1.15e-6 apart between the guard's
+    // samples (8.4e-7 at 51 points). And a control point next to the free end
+    // of a seam of a reoriented T junction whose T lies near the long side's
+    // end, 16 steps: at step 8 a side along part of the long one stood 1.005e-6
+    // apart (8.4e-7 at 51 points; the guard read 5.2e-7 at its samples, their
+    // midpoints and the peaks among those). The guard now measures the
+    // distance of a pair at its dense points with a search of the peaks, and
+    // that of a part side also at the breakpoints of both sides.
+    {"AGapBetweenTheSamplesOfASeamIsHeld", 78017270, 2, 6, 2, 1, true, 0, 0, 3, -1, -1, 0.0, 0.0, false, true, 0, false,
+     401},
+    {"AGapBetweenTheSamplesOfAPartSideIsHeld", 78012515, -1, 5, 2, 5, true, 0, 0, 3, -1, -1, 0.0, 0.0, true, false, 0,
+     false, 401},
 };
 
 }  // namespace
@@ -1565,7 +1581,7 @@ TEST_P(KorDMFuncMovePatchworkSeededDrag, IsFollowedWithoutAFoldAndWithinTheToler
   const SeededDrag& d = GetParam();
   ClassFigures figures;
   generated_drag(d.seed, d.grid, d.valence, d.pick_kind, d.place, d.full, figures, d.steps, d.poles, d.poles_degree,
-                 d.reoriented, d.placed, d.any_law);
+                 d.reoriented, d.placed, d.any_law, d.seam_samples);
   EXPECT_EQ(figures.folds, 0);
   EXPECT_EQ(figures.within, figures.steps);
   if (d.most_cut_back >= 0) {
