@@ -1560,7 +1560,7 @@ const SeededDrag kSeededDrags[] = {
     // Seams measured at 401 points each. A control point next to the corner of
     // a generated 2 x 2 grid, picked by law 2 with no falloff both ways, 18
     // steps: at step 16 a shared side stood 1.15e-6 apart between the guard's
-    // samples (8.4e-7 at 51 points). And a control point next to the free end
+    // samples (6.0e-7 at 51 points). And a control point next to the free end
     // of a seam of a reoriented T junction whose T lies near the long side's
     // end, 16 steps: at step 8 a side along part of the long one stood 1.005e-6
     // apart (8.4e-7 at 51 points; the guard read 5.2e-7 at its samples, their
