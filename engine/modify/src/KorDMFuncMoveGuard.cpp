@@ -848,6 +848,69 @@ double guard_held_largest(const std::vector<double>& rs, const std::vector<doubl
   return KorDMTopoHeldLargestCurvature(samples);
 }
 
+// Two unit normals (zero where collapsed) that turn by more than kGuardSmooth.
+bool guard_normals_turn(const Kor3dVector& n0, const Kor3dVector& n1) {
+  return n0 % n0 > 0.5 && n1 % n1 > 0.5 && n0 % n1 < kGuardSmooth;
+}
+
+// Between two neighbouring samples of a side whose normals (those of its
+// first surface) turn by more than kGuardSmooth, kGuardRefine - 1 samples
+// more, and so on kGuardTurnLevels deep, at most kGuardTurnBudget in all.
+// Where both surfaces roll tightly across the side their normals turn fast,
+// and so does what little the two differ by: a peak of the angle there is
+// narrower than the samples' spacing, and the samples either side of the
+// roll read next to nothing. `between(lo, hi, t)` measures at share t from
+// sample lo to sample hi; a sample's normal is `n` (zero where collapsed).
+constexpr int kGuardTurnLevels = 3;
+constexpr int kGuardTurnBudget = 2048;
+template <class Sample, class Between>
+void guard_follow_turns(std::vector<Sample>& samples, Between between) {
+  const auto turns = [&](std::size_t k) { return guard_normals_turn(samples[k].n, samples[k + 1].n); };
+  int budget = kGuardTurnBudget;
+  for (int level = 0; level < kGuardTurnLevels; ++level) {
+    std::size_t first = 0;
+    while (first + 1 < samples.size() && !turns(first)) ++first;
+    if (first + 1 >= samples.size() || budget < kGuardRefine - 1) return;
+    std::vector<Sample> out(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(first));
+    for (std::size_t k = first; k < samples.size(); ++k) {
+      out.push_back(samples[k]);
+      if (k + 1 == samples.size() || !turns(k) || budget < kGuardRefine - 1) continue;
+      for (int i = 1; i < kGuardRefine; ++i)
+        out.push_back(between(samples[k], samples[k + 1], double(i) / kGuardRefine));
+      budget -= kGuardRefine - 1;
+    }
+    samples.swap(out);
+  }
+}
+
+// The kGuardSidePeaks highest peaks of figure(sample) over the samples of a
+// side (those within kGuardPeakShare of `highest`), each searched for by
+// kGuardPeakSteps golden sections of measure(lo, hi, t) between the samples
+// either side of it; `highest` takes what the search finds.
+template <class Sample, class Figure, class Measure>
+void guard_search_peaks(const std::vector<Sample>& samples, Figure figure, double& highest, Measure measure) {
+  std::vector<std::size_t> peaks;
+  for (std::size_t k = 0; k < samples.size(); ++k)
+    if ((k == 0 || figure(samples[k]) >= figure(samples[k - 1])) &&
+        (k + 1 == samples.size() || figure(samples[k]) >= figure(samples[k + 1])))
+      peaks.push_back(k);
+  std::sort(peaks.begin(), peaks.end(),
+            [&](std::size_t x, std::size_t y) { return figure(samples[x]) > figure(samples[y]); });
+  if (peaks.size() > static_cast<std::size_t>(kGuardSidePeaks)) peaks.resize(static_cast<std::size_t>(kGuardSidePeaks));
+  for (const std::size_t k : peaks) {
+    if (figure(samples[k]) < kGuardPeakShare * highest) break;
+    const Sample& lo = samples[k == 0 ? 0 : k - 1];
+    const Sample& hi = samples[k + 1 == samples.size() ? k : k + 1];
+    (void)KorGolden_narrow(
+        [&](double t) {
+          const double v = measure(lo, hi, t);
+          highest = std::max(highest, v);
+          return v;
+        },
+        0.0, 1.0, kGuardPeakSteps);
+  }
+}
+
 }  // namespace
 
 void KorDMFuncMove::StepGuard::figures(const Pair& pair, const KorCgSurface& sa, const KorCgSurface& sb, double& angle,
@@ -882,96 +945,75 @@ void KorDMFuncMove::StepGuard::figures(const Pair& pair, const KorCgSurface& sa,
   std::sort(rs.begin(), rs.end());
   rs.erase(std::unique(rs.begin(), rs.end(), [](double x, double y) { return y - x <= 1e-12; }), rs.end());
   // The normal angle, the difference of the curvatures, the larger of the
-  // two curvatures (the angle 4 where a normal collapses) and the distance
-  // of the sides at fraction r.
-  auto at = [&](double r, double& a, double& d, double& k, double& g) {
+  // two curvatures (the angle 4 where a normal collapses), the distance of
+  // the sides and the normal of side a at fraction r.
+  struct Sample {
+    double r = 0.0, angle = 0.0, difference = 0.0, curvature = 0.0, gap = 0.0;
+    Kor3dVector n;
+  };
+  auto at = [&](double r) {
     // The sample of side a against the nearest point of side b (the same
     // fraction only while the two have not slid along each other).
     const GuardSideJet ja = guard_side_jet(sa, pair.side_a, r);
     const GuardSideJet jb =
         guard_side_jet(sb, pair.side_b, guard_side_closest(sb, pair.side_b, ja.p, pair.reversed ? 1.0 - r : r));
     const GuardJetsFigures f = guard_jets_figures(ja, jb, pair.sign);
-    a = f.angle;
-    d = f.difference;
-    k = f.curvature;
-    g = ja.p.distance(jb.p);
+    return Sample{r, f.angle, f.difference, f.curvature, ja.p.distance(jb.p), ja.n};
   };
-  std::vector<double> angles(rs.size()), diffs(rs.size()), curvatures(rs.size()), gaps(rs.size());
-  for (std::size_t k = 0; k < rs.size(); ++k) at(rs[k], angles[k], diffs[k], curvatures[k], gaps[k]);
-  angle = *std::max_element(angles.begin(), angles.end());
-  gap = *std::max_element(gaps.begin(), gaps.end());
-  double worst = *std::max_element(diffs.begin(), diffs.end());
-  double largest = std::max(least_largest, guard_held_largest(rs, curvatures));
+  std::vector<Sample> points;
+  points.reserve(rs.size());
+  for (const double r : rs) points.push_back(at(r));
+  guard_follow_turns(points,
+                     [&](const Sample& lo, const Sample& hi, double t) { return at(lo.r + t * (hi.r - lo.r)); });
+  auto largest_held = [&] {
+    std::vector<double> r(points.size()), curvatures(points.size());
+    for (std::size_t k = 0; k < points.size(); ++k) {
+      r[k] = points[k].r;
+      curvatures[k] = points[k].curvature;
+    }
+    return std::max(least_largest, guard_held_largest(r, curvatures));
+  };
+  auto top = [&](double Sample::*figure) {
+    double out = 0.0;
+    for (const Sample& p : points) out = std::max(out, p.*figure);
+    return out;
+  };
+  angle = top(&Sample::angle);
+  gap = top(&Sample::gap);
+  double worst = top(&Sample::difference);
+  double largest = largest_held();
   const bool angle_near = angle < 4.0 && angle >= kGuardPeakFrom * angle_tolerance;
   const bool ratio_near = pair.level >= 3 && worst >= kGuardPeakFrom * ratio_tolerance * largest;
   // Near a tolerance the difference of the curvatures may swing faster than
   // the samples (a net that a pass made finer along the side): the spacing
   // is split kGuardNearSplit times before the peaks are searched for.
   if (angle_near || ratio_near) {
-    std::vector<double> r2, a2, d2, k2, g2;
-    const std::size_t count = (rs.size() - 1) * static_cast<std::size_t>(kGuardNearSplit) + 1;
-    r2.reserve(count);
-    a2.reserve(count);
-    d2.reserve(count);
-    k2.reserve(count);
-    g2.reserve(count);
-    for (std::size_t k = 0; k < rs.size(); ++k) {
-      r2.push_back(rs[k]);
-      a2.push_back(angles[k]);
-      d2.push_back(diffs[k]);
-      k2.push_back(curvatures[k]);
-      g2.push_back(gaps[k]);
-      if (k + 1 == rs.size()) break;
-      for (int i = 1; i < kGuardNearSplit; ++i) {
-        double a = 0.0, d = 0.0, c = 0.0, g = 0.0;
-        const double r = rs[k] + (rs[k + 1] - rs[k]) * i / kGuardNearSplit;
-        at(r, a, d, c, g);
-        r2.push_back(r);
-        a2.push_back(a);
-        d2.push_back(d);
-        k2.push_back(c);
-        g2.push_back(g);
-      }
+    std::vector<Sample> finer;
+    finer.reserve((points.size() - 1) * static_cast<std::size_t>(kGuardNearSplit) + 1);
+    for (std::size_t k = 0; k < points.size(); ++k) {
+      finer.push_back(points[k]);
+      if (k + 1 == points.size()) break;
+      for (int i = 1; i < kGuardNearSplit; ++i)
+        finer.push_back(at(points[k].r + (points[k + 1].r - points[k].r) * i / kGuardNearSplit));
     }
-    rs.swap(r2);
-    angles.swap(a2);
-    diffs.swap(d2);
-    curvatures.swap(k2);
-    gaps.swap(g2);
-    angle = *std::max_element(angles.begin(), angles.end());
-    gap = *std::max_element(gaps.begin(), gaps.end());
-    worst = *std::max_element(diffs.begin(), diffs.end());
-    largest = std::max(least_largest, guard_held_largest(rs, curvatures));
+    points.swap(finer);
+    angle = top(&Sample::angle);
+    gap = top(&Sample::gap);
+    worst = top(&Sample::difference);
+    largest = largest_held();
   }
   // Where a figure comes near its tolerance, its highest peaks between the
   // samples are searched for (golden sections between the neighbours of
   // each): the figures are the surfaces' own, not the samples'.
-  // (0 the angle, 1 the difference of the curvatures, 2 the distance.)
-  auto refine = [&](const std::vector<double>& values, double& top, int figure) {
-    std::vector<std::size_t> peaks;
-    for (std::size_t k = 0; k < values.size(); ++k)
-      if ((k == 0 || values[k] >= values[k - 1]) && (k + 1 == values.size() || values[k] >= values[k + 1]))
-        peaks.push_back(k);
-    std::sort(peaks.begin(), peaks.end(), [&](std::size_t x, std::size_t y) { return values[x] > values[y]; });
-    if (peaks.size() > static_cast<std::size_t>(kGuardSidePeaks))
-      peaks.resize(static_cast<std::size_t>(kGuardSidePeaks));
-    for (std::size_t k : peaks) {
-      if (values[k] < kGuardPeakShare * top) break;
-      double lo = rs[k == 0 ? 0 : k - 1], hi = rs[k + 1 == rs.size() ? k : k + 1];
-      auto value = [&](double r) {
-        double a = 0.0, d = 0.0, c = 0.0, g = 0.0;
-        at(r, a, d, c, g);
-        const double v = figure == 0 ? a : figure == 1 ? d : g;
-        top = std::max(top, v);
-        return v;
-      };
-      (void)KorGolden_narrow(value, lo, hi, kGuardPeakSteps);
-    }
+  auto refine = [&](double Sample::*figure, double& highest) {
+    guard_search_peaks(
+        points, [&](const Sample& p) { return p.*figure; }, highest,
+        [&](const Sample& lo, const Sample& hi, double t) { return at(lo.r + t * (hi.r - lo.r)).*figure; });
   };
-  if (angle_near && angle < 4.0) refine(angles, angle, 0);
-  if (ratio_near) refine(diffs, worst, 1);
+  if (angle_near && angle < 4.0) refine(&Sample::angle, angle);
+  if (ratio_near) refine(&Sample::difference, worst);
   // (A gap between the samples near the tolerance, as the angle's.)
-  if (gap >= kGuardPeakFrom * gap_tolerance) refine(gaps, gap, 2);
+  if (gap >= kGuardPeakFrom * gap_tolerance) refine(&Sample::gap, gap);
   ratio = worst / largest;
 }
 
@@ -2099,6 +2141,10 @@ void KorDMFuncMove::StepGuard::part_side_figures(const PartSide& side, double& a
   const auto a_range = std::minmax_element(side.ra.begin(), side.ra.end());
   const auto b_range = std::minmax_element(side.rb.begin(), side.rb.end());
   const double a_from = *a_range.first, a_to = *a_range.second, b_from = *b_range.first, b_to = *b_range.second;
+  struct Sample {
+    double ra = 0.0, rb = 0.0, apart = 0.0;
+    Kor3dVector n;
+  };
   auto at = [&](double ra, double rb) {
     const GuardSideJet ja = guard_side_jet(*sa, side.side_a, ra);
     const GuardSideJet jb =
@@ -2112,7 +2158,7 @@ void KorDMFuncMove::StepGuard::part_side_figures(const PartSide& side, double& a
     angle = std::max(angle, f.angle);
     largest = std::max(largest, f.curvature);
     worst = std::max(worst, f.difference);
-    return apart;
+    return Sample{ra, rb, apart, ja.n};
   };
   // The points measured, in order along the sides: the samples and the
   // breakpoints of both sides between them (where the pass made a net finer
@@ -2142,32 +2188,25 @@ void KorDMFuncMove::StepGuard::part_side_figures(const PartSide& side, double& a
     const std::size_t k = std::min(static_cast<std::size_t>(u), n - 2);
     return r[k] + (u - static_cast<double>(k)) * (r[k + 1] - r[k]);
   };
-  std::vector<std::array<double, 3>> points;
+  std::vector<Sample> points;
   const auto measure_at = [&](double u) {
     const double ra = n >= 2 ? fraction(side.ra, u) : side.ra[0], rb = n >= 2 ? fraction(side.rb, u) : side.rb[0];
-    points.push_back({ra, rb, at(ra, rb)});
+    points.push_back(at(ra, rb));
   };
   for (std::size_t k = 0; k + 1 < us.size(); ++k)
     for (int i = 0; i < kGuardSpanSamples; ++i) measure_at(us[k] + (us[k + 1] - us[k]) * i / kGuardSpanSamples);
   if (!us.empty()) measure_at(us.back());
+  guard_follow_turns(points, [&](const Sample& lo, const Sample& hi, double t) {
+    return at(lo.ra + t * (hi.ra - lo.ra), lo.rb + t * (hi.rb - lo.rb));
+  });
   // A distance near the tolerance: its highest peaks between the points
   // searched for, as a pair's.
-  if (gap >= kGuardPeakFrom * gap_tolerance && points.size() >= 2) {
-    std::vector<std::size_t> peaks;
-    for (std::size_t k = 0; k < points.size(); ++k)
-      if ((k == 0 || points[k][2] >= points[k - 1][2]) && (k + 1 == points.size() || points[k][2] >= points[k + 1][2]))
-        peaks.push_back(k);
-    std::sort(peaks.begin(), peaks.end(), [&](std::size_t x, std::size_t y) { return points[x][2] > points[y][2]; });
-    if (peaks.size() > static_cast<std::size_t>(kGuardSidePeaks))
-      peaks.resize(static_cast<std::size_t>(kGuardSidePeaks));
-    for (const std::size_t k : peaks) {
-      if (points[k][2] < kGuardPeakShare * gap) break;
-      const std::array<double, 3>& lo = points[k == 0 ? 0 : k - 1];
-      const std::array<double, 3>& hi = points[k + 1 == points.size() ? k : k + 1];
-      (void)KorGolden_narrow([&](double t) { return at(lo[0] + t * (hi[0] - lo[0]), lo[1] + t * (hi[1] - lo[1])); },
-                             0.0, 1.0, kGuardPeakSteps);
-    }
-  }
+  if (gap >= kGuardPeakFrom * gap_tolerance && points.size() >= 2)
+    guard_search_peaks(
+        points, [](const Sample& p) { return p.apart; }, gap,
+        [&](const Sample& lo, const Sample& hi, double t) {
+          return at(lo.ra + t * (hi.ra - lo.ra), lo.rb + t * (hi.rb - lo.rb)).apart;
+        });
   ratio = worst / largest;
 }
 

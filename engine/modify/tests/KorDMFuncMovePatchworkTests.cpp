@@ -1571,6 +1571,16 @@ const SeededDrag kSeededDrags[] = {
      401},
     {"AGapBetweenTheSamplesOfAPartSideIsHeld", 78012515, -1, 5, 2, 5, true, 0, 0, 3, -1, -1, 0.0, 0.0, true, false, 0,
      false, 401},
+    // Seams measured at 401 points. A control point next to the free end of a
+    // seam of a generated 3 x 3 grid, 14 steps: both pieces of that seam
+    // roll tightly across it next to the outer side (their normals turn by
+    // about 160 degrees within a hundredth of the side, without a fold), and
+    // from step 7 the normal angle peaked at 2.2e-2 inside the roll (3.7e-3
+    // at the nearest of the 401 points, 1e-4 at 51; the guard's samples either
+    // side of the roll read 9e-5). The guard now splits the samples wherever
+    // the normals turn fast between two of them.
+    {"ANarrowRollAcrossASeamIsMeasuredWhereItsNormalsTurn", 79014415, 3, 3, 2, 5, true, 0, 0, 3, -1, -1, 0.0, 0.0,
+     false, false, 0, false, 401},
 };
 
 }  // namespace
