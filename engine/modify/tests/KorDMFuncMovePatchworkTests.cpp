@@ -1581,6 +1581,13 @@ const SeededDrag kSeededDrags[] = {
     // the normals turn fast between two of them.
     {"ANarrowRollAcrossASeamIsMeasuredWhereItsNormalsTurn", 79014415, 3, 3, 2, 5, true, 0, 0, 3, -1, -1, 0.0, 0.0,
      false, false, 0, false, 401},
+    // A surface point next to the outer corner of a generated 3 x 3 grid,
+    // picked by any law: at step 14, cut back, the pick of the picked piece by
+    // itself that checks the step found nothing along the vertical lines
+    // through the point (the piece stands nearly upright there) and the check
+    // gave up; it now tries the next line.
+    {"ACutBackStepIsCheckedWhereAPickLineGrazesThePiece", 80010375, 3, 5, 1, 4, true, 0, 0, 3, -1, -1, 0.0, 0.0,
+     false, true},
 };
 
 }  // namespace

@@ -767,18 +767,34 @@ inline PickedAloneFigures patch_picked_alone(const KorCgSplineSurface& piece, co
   KorAssertionRecorder recorder;
   // On a piece the drag has turned far over, the net (for a control point)
   // or the surface (for a point) can lie across the usual pick line in front
-  // of the picked point, and the pick takes another point. Lines along the
-  // axes are tried in turn until the pick is the picked point (each in a
-  // session of its own: a function picks once).
+  // of the picked point, and the pick takes another point; a line that
+  // grazes the surface there picks nothing. Lines along the axes, and then
+  // along the surface's normal at the pick, are tried in turn until the pick
+  // is the picked point (each in a session of its own: a function picks
+  // once).
+  std::vector<Kor3dVector> lines = {Kor3dVector(0, 0, -1), Kor3dVector(0, 0, 1),  Kor3dVector(-1, 0, 0),
+                                    Kor3dVector(1, 0, 0),  Kor3dVector(0, -1, 0), Kor3dVector(0, 1, 0)};
+  if (uv) {
+    KorCgSurfaceJet jet;
+    piece.evaluate_jet(*uv, jet, 1);
+    Kor3dVector normal = jet.du() * jet.dv();
+    if (normal.normalize()) {
+      lines.push_back(-normal);
+      lines.push_back(normal);
+    }
+  }
   std::unique_ptr<PatchworkSession> session;
-  for (const Kor3dVector& towards : {Kor3dVector(0, 0, -1), Kor3dVector(0, 0, 1), Kor3dVector(-1, 0, 0),
-                                     Kor3dVector(1, 0, 0), Kor3dVector(0, -1, 0), Kor3dVector(0, 1, 0)}) {
+  for (const Kor3dVector& towards : lines) {
     KorCgTestPatchwork alone;
     alone.pieces.push_back(dynamic_cast<KorCgSplineSurface*>(piece.clone()));
     alone.size = size;
     auto tried = std::make_unique<PatchworkSession>(std::move(alone), 1, 1);
     tried->laws = laws;
-    if (!tried->cache.open_step(2) || !tried->start(0, picked, pick_kind, towards)) return out;
+    if (!tried->cache.open_step(2)) return out;
+    if (!tried->start(0, picked, pick_kind, towards)) {
+      EXPECT_TRUE(tried->cache.close_step());
+      continue;
+    }
     const KorDMPickInfo* ref = tried->function.pick_ref();
     if (ref && ref->get_original_point().distance(picked) <= 1e-6 * size) {
       session = std::move(tried);
