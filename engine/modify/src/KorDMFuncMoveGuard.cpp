@@ -2142,7 +2142,7 @@ void KorDMFuncMove::StepGuard::part_side_figures(const PartSide& side, double& a
   const auto b_range = std::minmax_element(side.rb.begin(), side.rb.end());
   const double a_from = *a_range.first, a_to = *a_range.second, b_from = *b_range.first, b_to = *b_range.second;
   struct Sample {
-    double ra = 0.0, rb = 0.0, apart = 0.0;
+    double ra = 0.0, rb = 0.0, apart = 0.0, angle = 0.0, difference = 0.0;
     Kor3dVector n;
   };
   auto at = [&](double ra, double rb) {
@@ -2158,7 +2158,7 @@ void KorDMFuncMove::StepGuard::part_side_figures(const PartSide& side, double& a
     angle = std::max(angle, f.angle);
     largest = std::max(largest, f.curvature);
     worst = std::max(worst, f.difference);
-    return Sample{ra, rb, apart, ja.n};
+    return Sample{ra, rb, apart, f.angle, f.difference, ja.n};
   };
   // The points measured, in order along the sides: the samples and the
   // breakpoints of both sides between them (where the pass made a net finer
@@ -2199,14 +2199,20 @@ void KorDMFuncMove::StepGuard::part_side_figures(const PartSide& side, double& a
   guard_follow_turns(points, [&](const Sample& lo, const Sample& hi, double t) {
     return at(lo.ra + t * (hi.ra - lo.ra), lo.rb + t * (hi.rb - lo.rb));
   });
-  // A distance near the tolerance: its highest peaks between the points
+  // A figure near its tolerance: its highest peaks between the points
   // searched for, as a pair's.
-  if (gap >= kGuardPeakFrom * gap_tolerance && points.size() >= 2)
+  const auto search = [&](double Sample::*figure, double& highest) {
     guard_search_peaks(
-        points, [](const Sample& p) { return p.apart; }, gap,
+        points, [&](const Sample& p) { return p.*figure; }, highest,
         [&](const Sample& lo, const Sample& hi, double t) {
-          return at(lo.ra + t * (hi.ra - lo.ra), lo.rb + t * (hi.rb - lo.rb)).apart;
+          return at(lo.ra + t * (hi.ra - lo.ra), lo.rb + t * (hi.rb - lo.rb)).*figure;
         });
+  };
+  if (points.size() >= 2) {
+    if (angle < 4.0 && angle >= kGuardPeakFrom * angle_tolerance) search(&Sample::angle, angle);
+    if (side.level >= 3 && worst >= kGuardPeakFrom * ratio_tolerance * largest) search(&Sample::difference, worst);
+    if (gap >= kGuardPeakFrom * gap_tolerance) search(&Sample::apart, gap);
+  }
   ratio = worst / largest;
 }
 
