@@ -1586,8 +1586,8 @@ const SeededDrag kSeededDrags[] = {
     // itself that checks the step found nothing along the vertical lines
     // through the point (the piece stands nearly upright there) and the check
     // gave up; it now tries the next line.
-    {"ACutBackStepIsCheckedWhereAPickLineGrazesThePiece", 80010375, 3, 5, 1, 4, true, 0, 0, 3, -1, -1, 0.0, 0.0,
-     false, true},
+    {"ACutBackStepIsCheckedWhereAPickLineGrazesThePiece", 80010375, 3, 5, 1, 4, true, 0, 0, 3, -1, -1, 0.0, 0.0, false,
+     true},
 };
 
 }  // namespace
