@@ -853,28 +853,40 @@ bool guard_normals_turn(const Kor3dVector& n0, const Kor3dVector& n1) {
   return n0 % n0 > 0.5 && n1 % n1 > 0.5 && n0 % n1 < kGuardSmooth;
 }
 
-// Between two neighbouring samples of a side whose normals (those of its
-// first surface) turn by more than kGuardSmooth, kGuardRefine - 1 samples
-// more, and so on kGuardTurnLevels deep, at most kGuardTurnBudget in all.
-// Where both surfaces roll tightly across the side their normals turn fast,
-// and so does what little the two differ by: a peak of the angle there is
-// narrower than the samples' spacing, and the samples either side of the
-// roll read next to nothing. `between(lo, hi, t)` measures at share t from
-// sample lo to sample hi; a sample's normal is `n` (zero where collapsed).
+// Between two neighbouring samples of a side that do not resolve it,
+// kGuardRefine - 1 samples more, and so on kGuardTurnLevels deep, at most
+// kGuardTurnBudget in all: where the normals of its first surface turn by
+// more than kGuardSmooth between them, or (for a side held to its
+// curvature) the larger of the two curvatures changes by more than
+// kGuardCurvatureStep of `largest` (the most it reaches at the samples). Where both
+// surfaces roll tightly across the side their normals turn fast, and so
+// does what little the two differ by; where the curvature climbs steeply
+// (next to a free end of a seam) so does the difference of the two
+// curvatures. A peak there is narrower than the samples' spacing, and the
+// samples either side of it read next to nothing. `between(lo, hi, t)`
+// measures at share t from sample lo to sample hi; a sample's normal is `n`
+// (zero where collapsed) and its larger curvature `curvature`.
 constexpr int kGuardTurnLevels = 3;
 constexpr int kGuardTurnBudget = 2048;
+constexpr double kGuardCurvatureStep = 0.25;
 template <class Sample, class Between>
-void guard_follow_turns(std::vector<Sample>& samples, Between between) {
-  const auto turns = [&](std::size_t k) { return guard_normals_turn(samples[k].n, samples[k + 1].n); };
+void guard_follow_turns(std::vector<Sample>& samples, bool curvature, double largest, Between between) {
+  const auto unresolved = [&](std::size_t k) {
+    const Sample &a = samples[k], &b = samples[k + 1];
+    if (guard_normals_turn(a.n, b.n)) return true;
+    if (!curvature) return false;
+    const double step = std::fabs(a.curvature - b.curvature);
+    return std::isfinite(step) && step > kGuardCurvatureStep * largest;
+  };
   int budget = kGuardTurnBudget;
   for (int level = 0; level < kGuardTurnLevels; ++level) {
     std::size_t first = 0;
-    while (first + 1 < samples.size() && !turns(first)) ++first;
+    while (first + 1 < samples.size() && !unresolved(first)) ++first;
     if (first + 1 >= samples.size() || budget < kGuardRefine - 1) return;
     std::vector<Sample> out(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(first));
     for (std::size_t k = first; k < samples.size(); ++k) {
       out.push_back(samples[k]);
-      if (k + 1 == samples.size() || !turns(k) || budget < kGuardRefine - 1) continue;
+      if (k + 1 == samples.size() || !unresolved(k) || budget < kGuardRefine - 1) continue;
       for (int i = 1; i < kGuardRefine; ++i)
         out.push_back(between(samples[k], samples[k + 1], double(i) / kGuardRefine));
       budget -= kGuardRefine - 1;
@@ -963,7 +975,10 @@ void KorDMFuncMove::StepGuard::figures(const Pair& pair, const KorCgSurface& sa,
   std::vector<Sample> points;
   points.reserve(rs.size());
   for (const double r : rs) points.push_back(at(r));
-  guard_follow_turns(points,
+  double sampled_largest = least_largest;
+  for (const Sample& p : points)
+    if (std::isfinite(p.curvature)) sampled_largest = std::max(sampled_largest, p.curvature);
+  guard_follow_turns(points, pair.level >= 3, sampled_largest,
                      [&](const Sample& lo, const Sample& hi, double t) { return at(lo.r + t * (hi.r - lo.r)); });
   auto largest_held = [&] {
     std::vector<double> r(points.size()), curvatures(points.size());
@@ -2142,7 +2157,7 @@ void KorDMFuncMove::StepGuard::part_side_figures(const PartSide& side, double& a
   const auto b_range = std::minmax_element(side.rb.begin(), side.rb.end());
   const double a_from = *a_range.first, a_to = *a_range.second, b_from = *b_range.first, b_to = *b_range.second;
   struct Sample {
-    double ra = 0.0, rb = 0.0, apart = 0.0, angle = 0.0, difference = 0.0;
+    double ra = 0.0, rb = 0.0, apart = 0.0, angle = 0.0, difference = 0.0, curvature = 0.0;
     Kor3dVector n;
   };
   auto at = [&](double ra, double rb) {
@@ -2158,7 +2173,7 @@ void KorDMFuncMove::StepGuard::part_side_figures(const PartSide& side, double& a
     angle = std::max(angle, f.angle);
     largest = std::max(largest, f.curvature);
     worst = std::max(worst, f.difference);
-    return Sample{ra, rb, apart, f.angle, f.difference, ja.n};
+    return Sample{ra, rb, apart, f.angle, f.difference, f.curvature, ja.n};
   };
   // The points measured, in order along the sides: the samples and the
   // breakpoints of both sides between them (where the pass made a net finer
@@ -2196,7 +2211,7 @@ void KorDMFuncMove::StepGuard::part_side_figures(const PartSide& side, double& a
   for (std::size_t k = 0; k + 1 < us.size(); ++k)
     for (int i = 0; i < kGuardSpanSamples; ++i) measure_at(us[k] + (us[k + 1] - us[k]) * i / kGuardSpanSamples);
   if (!us.empty()) measure_at(us.back());
-  guard_follow_turns(points, [&](const Sample& lo, const Sample& hi, double t) {
+  guard_follow_turns(points, side.level >= 3, largest, [&](const Sample& lo, const Sample& hi, double t) {
     return at(lo.ra + t * (hi.ra - lo.ra), lo.rb + t * (hi.rb - lo.rb));
   });
   // A figure near its tolerance: its highest peaks between the points

@@ -1588,6 +1588,17 @@ const SeededDrag kSeededDrags[] = {
     // gave up; it now tries the next line.
     {"ACutBackStepIsCheckedWhereAPickLineGrazesThePiece", 80010375, 3, 5, 1, 4, true, 0, 0, 3, -1, -1, 0.0, 0.0, false,
      true},
+    // Seams measured at 401 points. A control point next to the free end of
+    // the seam between the two short pieces of a generated T junction, 17
+    // steps: at step 6 the curvature across that seam climbs from 1 to 7.8
+    // over the last fortieth of it, and the difference of the two pieces'
+    // curvatures peaked at 7.5 % of the largest half a hundredth from its end
+    // (2.3 % at 51 points); the guard's samples there, a sixty-fourth apart,
+    // read 1.2 %, under the level at which it searches for peaks. The guard
+    // now also splits the samples where the curvature changes by more than a
+    // quarter of its largest between two of them.
+    {"ACurvatureClimbingToASeamsFreeEndIsMeasuredWhereItClimbs", 83012515, -1, 5, 2, 5, true, 0, 0, 3, -1, -1, 0.0, 0.0,
+     false, false, 0, false, 401},
 };
 
 }  // namespace
