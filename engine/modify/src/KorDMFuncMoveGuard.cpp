@@ -855,17 +855,18 @@ bool guard_normals_turn(const Kor3dVector& n0, const Kor3dVector& n1) {
 
 // Between two neighbouring samples of a side that do not resolve it,
 // kGuardRefine - 1 samples more, and so on kGuardTurnLevels deep, at most
-// kGuardTurnBudget in all: where the normals of its first surface turn by
-// more than kGuardSmooth between them, or (for a side held to its
-// curvature) the larger of the two curvatures changes by more than
-// kGuardCurvatureStep of `largest` (the most it reaches at the samples). Where both
-// surfaces roll tightly across the side their normals turn fast, and so
-// does what little the two differ by; where the curvature climbs steeply
-// (next to a free end of a seam) so does the difference of the two
-// curvatures. A peak there is narrower than the samples' spacing, and the
-// samples either side of it read next to nothing. `between(lo, hi, t)`
-// measures at share t from sample lo to sample hi; a sample's normal is `n`
-// (zero where collapsed) and its larger curvature `curvature`.
+// kGuardTurnBudget samples more in all. Two samples do not resolve a side
+// where the normals of its first surface turn by more than kGuardSmooth
+// between them, or (for a side held to its curvature) where the larger of
+// the two curvatures changes by more than kGuardCurvatureStep of `largest`
+// (the most it reaches at the samples). Where both surfaces roll tightly
+// across the side their normals turn fast, and so does what little the two
+// differ by; where the curvature climbs steeply (next to a free end of a
+// seam) so does the difference of the two curvatures. A peak there is
+// narrower than the samples' spacing, and the samples either side of it
+// read next to nothing. `between(lo, hi, t)` measures at share t from
+// sample lo to sample hi; a sample's normal is `n` (zero where collapsed)
+// and its larger curvature `curvature`.
 constexpr int kGuardTurnLevels = 3;
 constexpr int kGuardTurnBudget = 2048;
 constexpr double kGuardCurvatureStep = 0.25;
