@@ -31,6 +31,7 @@
 #include <iterator>
 #include <numeric>
 #include <queue>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -556,12 +557,11 @@ struct NetSmallRow {
 // products below may read a whole block of eight past their end.
 constexpr std::size_t kNetDotPad = 8;
 
-// The dot products of the factor and of the solve, each in eight independent
-// sums: sum l takes the products l, l + 8, l + 16, ... in turn, and the eight
-// are added up in pairs at the end (the factorisation's time is almost all
-// here). The sums are held in vectors of W lanes (2, or 4 where the processor
-// has them), so that one instruction takes W products: the same operations
-// on the same values, whatever W. A last block of fewer than eight products
+// The dot products of the solve, each in eight independent sums: sum l takes
+// the products l, l + 8, l + 16, ... in turn, and the eight are added up in
+// pairs at the end. The sums are held in vectors of W lanes (2, or 4 where
+// the processor has them), so that one instruction takes W products: the
+// same operations on the same values, whatever W. A last block of fewer than eight products
 // is read whole, the products past the end masked to +0.0 (a sum that starts
 // at +0.0 never is -0.0, so adding +0.0 leaves it as it is): a loop of
 // varying length would cost a mispredicted exit per dot product.
@@ -613,36 +613,74 @@ struct NetDotSums {
   }
 };
 
-// The dot product of a and b over `count` values; a and b must be readable
-// for up to seven values past `count`.
-template <int W>
-double net_dot(const double* a, const double* b, std::size_t count) {
-  NetDotSums<W> d;
-  std::size_t k = 0;
-  for (; k + 8 <= count; k += 8) d.block(a + k, b + k);
-  if (k < count) d.part(a + k, b + k, count - k);
-  return d.total();
+// The factor takes its rows kNetBlock at a time: the layout starts every
+// row of a block at the block's first column, so that the entries of a block
+// in the columns of another one are the products of the same stretches of
+// rows.
+constexpr std::size_t kNetBlock = 4;
+
+// The products of the factor's entries are added in four sums: sum q takes
+// the products q, q + 4, q + 8, ... of a stretch in turn, and the total is
+// (s0 + s1) + (s2 + s3); in vectors of W lanes, the same operations on the
+// same values whatever W. This is the sum of a and b over `count` values
+// taken one product at a time.
+double net_quad(const double* a, const double* b, std::size_t count) {
+  double s[4] = {0.0, 0.0, 0.0, 0.0};
+  for (std::size_t k = 0; k < count; ++k) s[k & 3u] += a[k] * b[k];
+  return (s[0] + s[1]) + (s[2] + s[3]);
 }
 
-// The dot products of a with b over `count` values and with c over count + 1
-// values, the same sums as net_dot's, taken in one loop (two chains of sums
-// side by side). a, b and c must be readable for up to eight values past
-// `count`.
+// net_quad's sums of the four rows a[r] with the two rows b0 and b1, read
+// once for all eight (the factor's time is almost all here). The pointers
+// must be readable for three values past `count`: a last stretch of fewer
+// than four products is read whole, the products past the end masked to
+// +0.0 (a sum that starts at +0.0 never is -0.0, so adding +0.0 leaves it as
+// it is).
 template <int W>
-void net_dot_pair(const double* a, const double* b, const double* c, std::size_t count, double& ab, double& ac) {
-  NetDotSums<W> db, dc;
+void net_tile(const double* const a[4], const double* b0, const double* b1, std::size_t count, double out[4][2]) {
+  using Lanes = typename NetLaneTypes<W>::Lanes;
+  using Bits = typename NetLaneTypes<W>::Bits;
+  constexpr int kVectors = 4 / W;
+  Lanes s[4][2][kVectors] = {};
+  // The products of vector v of the stretch from k (those past the end
+  // masked where `masked`).
+  const auto take = [&](std::size_t k, int v, auto masked, const Bits& keep) {
+    Lanes x0, x1;
+    std::memcpy(&x0, b0 + k + W * v, sizeof x0);
+    std::memcpy(&x1, b1 + k + W * v, sizeof x1);
+    for (int r = 0; r < 4; ++r) {
+      Lanes y;
+      std::memcpy(&y, a[r] + k + W * v, sizeof y);
+      Lanes p0 = y * x0, p1 = y * x1;
+      if constexpr (decltype(masked)::value) {
+        p0 = reinterpret_cast<Lanes>(reinterpret_cast<Bits>(p0) & keep);
+        p1 = reinterpret_cast<Lanes>(reinterpret_cast<Bits>(p1) & keep);
+      }
+      s[r][0][v] += p0;
+      s[r][1][v] += p1;
+    }
+  };
   std::size_t k = 0;
-  for (; k + 8 <= count; k += 8) {
-    db.block(a + k, b + k);
-    dc.block(a + k, c + k);
+  const Bits all = {};
+  for (; k + 4 <= count; k += 4)
+    for (int v = 0; v < kVectors; ++v) take(k, v, std::false_type(), all);
+  if (k < count) {
+    Bits limit, lane;
+    for (int l = 0; l < W; ++l) limit[l] = static_cast<std::int64_t>(count - k);
+    for (int v = 0; v < kVectors; ++v) {
+      for (int l = 0; l < W; ++l) lane[l] = W * v + l;
+      take(k, v, std::true_type(), lane < limit);
+    }
   }
-  if (k < count) db.part(a + k, b + k, count - k);
-  dc.part(a + k, c + k, count + 1 - k);
-  ab = db.total();
-  ac = dc.total();
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 2; ++c) {
+      double t[4];
+      std::memcpy(t, s[r][c], sizeof t);
+      out[r][c] = (t[0] + t[1]) + (t[2] + t[3]);
+    }
 }
 
-// The dot products of a with x, y and z over `count` values (net_dot's sums,
+// The dot products of a with x, y and z over `count` values (NetDotSums' sums,
 // a read once for the three).
 template <int W>
 void net_dot3(const double* a, const double* x, const double* y, const double* z, std::size_t count, double& ax,
@@ -677,6 +715,16 @@ bool net_wide_lanes() {
   return false;
 }
 #endif
+
+// Makes room for n values in the storage of a matrix, a factor or a base,
+// with some to spare: that storage goes round between the systems of a pass,
+// whose sizes differ, and would otherwise be given up and taken anew (fresh
+// pages) whenever a smaller one meets a larger system.
+void net_room(std::vector<double>& v, std::size_t n) {
+  if (v.capacity() >= n) return;
+  v.clear();
+  v.reserve(n + n / 4);
+}
 
 // A matrix factored: its entries as assembled and its factor (n = 0 for
 // none); `lent` while a system holds the factor, `used` the clock of its last
@@ -788,7 +836,10 @@ class NetSystem {
   }
   // Zero matrices of the layout.
   void start_matrix() {
-    for (int c = 0; c < count_; ++c) values_[c].assign(start_[n_] + kNetDotPad, 0.0);
+    for (int c = 0; c < count_; ++c) {
+      net_room(values_[c], start_[n_] + kNetDotPad);
+      values_[c].assign(start_[n_] + kNetDotPad, 0.0);
+    }
   }
 
   // Takes the base matrices kept for this pattern where they were made of
@@ -798,7 +849,10 @@ class NetSystem {
     if (!memo_ || memo_->base_count != count_ || memo_->base_key.empty() || memo_->base_key.size() != key.size() ||
         std::memcmp(memo_->base_key.data(), key.data(), key.size() * sizeof(double)) != 0)
       return false;
-    for (int c = 0; c < count_; ++c) values_[c].assign(memo_->base[c].begin(), memo_->base[c].end());
+    for (int c = 0; c < count_; ++c) {
+      net_room(values_[c], memo_->base[c].size());
+      values_[c].assign(memo_->base[c].begin(), memo_->base[c].end());
+    }
     // (The base of later rounds is the kept one: this system's pattern stays
     // the first one kept until the next layout.)
     base_kept_ = true;
@@ -810,7 +864,14 @@ class NetSystem {
     if (!memo_) return;
     memo_->base_key = key;
     memo_->base_count = count_;
-    for (int c = 0; c < 3; ++c) memo_->base[c] = c < count_ ? base_[c] : std::vector<double>();
+    for (int c = 0; c < 3; ++c) {
+      if (c >= count_) {
+        memo_->base[c].clear();
+        continue;
+      }
+      net_room(memo_->base[c], base_[c].size());
+      memo_->base[c].assign(base_[c].begin(), base_[c].end());
+    }
   }
 
   // Orders the unknowns (reverse Cuthill-McKee on the rows' couplings) and
@@ -938,6 +999,12 @@ class NetSystem {
       for (std::size_t k = adjacent_start[v]; k < adjacent_start[v + 1]; ++k) f = std::min(f, position_[adjacent[k]]);
       first_[position_[v]] = f;
     }
+    // The rows of a block start together (factor_blocks).
+    for (std::size_t b = 0; b < n_; b += kNetBlock) {
+      const auto begin = first_.begin() + static_cast<std::ptrdiff_t>(b);
+      const auto end = first_.begin() + static_cast<std::ptrdiff_t>(std::min(n_, b + kNetBlock));
+      std::fill(begin, end, *std::min_element(begin, end));
+    }
     start_.assign(n_ + 1, 0);
     for (std::size_t k = 0; k < n_; ++k) start_[k + 1] = start_[k] + (k - first_[k] + 1);
   }
@@ -1046,7 +1113,10 @@ class NetSystem {
   }
   // Keeps the present matrices as the part every round starts from.
   void keep_base() {
-    for (int c = 0; c < count_; ++c) base_[c] = values_[c];
+    for (int c = 0; c < count_; ++c) {
+      net_room(base_[c], values_[c].size());
+      base_[c].assign(values_[c].begin(), values_[c].end());
+    }
     base_kept_ = false;
   }
   void start_rhs() { std::fill(rhs_.begin(), rhs_.end(), Kor3dVector()); }
@@ -1054,6 +1124,7 @@ class NetSystem {
     settle();
     for (int c = 0; c < count_; ++c) {
       const std::vector<double>& base = base_kept_ && memo_ ? memo_->base[c] : base_[c];
+      net_room(values_[c], base.size());
       values_[c].assign(base.begin(), base.end());
     }
     std::fill(rhs_.begin(), rhs_.end(), Kor3dVector());
@@ -1135,67 +1206,103 @@ class NetSystem {
 #ifdef NET_WIDE_LANES
     if (net_wide_lanes()) return factor_into_wide(factor);
 #endif
-    return factor_rows<2>(factor);
+    return factor_blocks<2>(factor);
   }
 #ifdef NET_WIDE_LANES
   __attribute__((target("avx"), flatten)) bool factor_into_wide(std::vector<double> (&factor)[3]) {
-    return factor_rows<4>(factor);
+    return factor_blocks<4>(factor);
   }
 #endif
+  // The factor block by block of rows. Entry (i, j) below the diagonal,
+  // j in the block of columns starting at c0, is made of its products up to
+  // c0 (from the later of the two rows' firsts: net_quad's sums) and then of
+  // those from c0 to j - 1 one after the other; the columns of a block's
+  // first that come before a whole block take their products one after the
+  // other from the block's first on.
   template <int W>
-  bool factor_rows(std::vector<double> (&factor)[3]) {
-    // The diagonal's inverses: a product instead of a division on the
-    // chain from one entry of a row to the next.
+  bool factor_blocks(std::vector<double> (&factor)[3]) {
+    // The diagonal's inverses: a product instead of a division per entry.
     inverse_.assign(n_, 0.0);
     for (int c = 0; c < count_; ++c) {
-      // (The dot products read past their ends into values never taken:
-      // the storage runs as far as the matrices'.)
+      // (The tiles read past their ends into values never taken: the
+      // storage runs as far as the matrices'.)
+      net_room(factor[c], values_[c].size());
       factor[c].resize(values_[c].size());
       const double* a = values_[c].data();
       double* l = factor[c].data();
-      for (std::size_t i = 0; i < n_; ++i) {
-        const std::size_t row_i = start_[i] - first_[i];
-        // The entry of row i just found: the last product of the next dot
-        // product takes it from here, so that the products before it need
-        // not wait for it (they lie off the chain from entry to entry).
-        double last = 0.0;
-        // Entry j of row i from the dot product of the rows up to j - 2 and
-        // the last product.
-        const auto finish = [&](std::size_t j, double sum) {
-          if (j == i) {
-            if (!(sum > 0.0) || !std::isfinite(sum)) return false;
-            l[row_i + i] = std::sqrt(sum);
-            inverse_[i] = 1.0 / l[row_i + i];
+      // Entry (i, k) is at row(i) + k.
+      const auto row = [&](std::size_t i) { return start_[i] - first_[i]; };
+      // Entry (i, j) from what is left of its sum after the products before
+      // `from`: the products from there to j - 1 one after the other.
+      const auto finish = [&](std::size_t i, std::size_t j, std::size_t from, double sum) {
+        double* ri = l + row(i);
+        const double* rj = l + row(j);
+        for (std::size_t k = from; k < j; ++k) sum -= ri[k] * rj[k];
+        if (j == i) {
+          if (!(sum > 0.0) || !std::isfinite(sum)) return false;
+          ri[i] = std::sqrt(sum);
+          inverse_[i] = 1.0 / ri[i];
+        } else {
+          ri[j] = sum * inverse_[j];
+        }
+        return true;
+      };
+      for (std::size_t i0 = 0; i0 < n_; i0 += kNetBlock) {
+        const std::size_t rows = std::min(kNetBlock, n_ - i0);
+        const std::size_t f = first_[i0];
+        const std::size_t whole = std::min(i0, (f + kNetBlock - 1) / kNetBlock * kNetBlock);
+        for (std::size_t j = f; j < whole; ++j)
+          for (std::size_t r = 0; r < rows; ++r)
+            if (!finish(i0 + r, j, f, a[row(i0 + r) + j])) return false;
+        // The whole blocks of columns before the block's own, then its own
+        // (the products up to i0 first, then its rows in turn).
+        for (std::size_t c0 = whole; c0 <= i0; c0 += kNetBlock) {
+          const std::size_t from = std::max(f, first_[c0]);
+          const std::size_t count = c0 - from;
+          const std::size_t columns = c0 < i0 ? kNetBlock : rows;
+          double sums[4][4];
+          if (rows == kNetBlock && columns == kNetBlock) {
+            const double* ri[4];
+            for (std::size_t r = 0; r < 4; ++r) ri[r] = l + row(i0 + r) + from;
+            double half[4][2];
+            for (std::size_t q = 0; q < 4; q += 2) {
+              net_tile<W>(ri, l + row(c0 + q) + from, l + row(c0 + q + 1) + from, count, half);
+              for (std::size_t r = 0; r < 4; ++r) {
+                sums[r][q] = half[r][0];
+                sums[r][q + 1] = half[r][1];
+              }
+            }
           } else {
-            last = sum * inverse_[j];
-            l[row_i + j] = last;
+            for (std::size_t r = 0; r < rows; ++r)
+              for (std::size_t q = 0; q < columns; ++q)
+                sums[r][q] = net_quad(l + row(i0 + r) + from, l + row(c0 + q) + from, count);
           }
-          return true;
-        };
-        for (std::size_t j = first_[i]; j <= i;) {
-          const std::size_t from = std::max(first_[i], first_[j]);
-          const double* ri = l + (row_i + from);
-          const double* rj = l + (start_[j] - first_[j] + from);
-          const std::size_t count = j - from;
-          double sum = a[row_i + j];
-          // Entries j and j + 1 need row i up to j - 1 only, but for their
-          // last products: where both rows start their products at the same
-          // place, the two dot products run side by side.
-          if (count > 0 && j < i && std::max(first_[i], first_[j + 1]) == from) {
-            const double* rk = l + (start_[j + 1] - first_[j + 1] + from);
-            double dj = 0.0, dk = 0.0;
-            net_dot_pair<W>(ri, rj, rk, count - 1, dj, dk);
-            sum -= dj + last * rj[count - 1];
-            if (!finish(j, sum)) return false;
-            double next = a[row_i + j + 1];
-            next -= dk + last * rk[count];
-            if (!finish(j + 1, next)) return false;
-            j += 2;
+          if (rows == kNetBlock && c0 < i0) {
+            // (finish's operations, the four rows side by side.)
+            const double* b1 = l + row(c0 + 1);
+            const double* b2 = l + row(c0 + 2);
+            const double* b3 = l + row(c0 + 3);
+            const double t10 = b1[c0], t20 = b2[c0], t21 = b2[c0 + 1], t30 = b3[c0], t31 = b3[c0 + 1], t32 = b3[c0 + 2];
+            const double v0 = inverse_[c0], v1 = inverse_[c0 + 1], v2 = inverse_[c0 + 2], v3 = inverse_[c0 + 3];
+            for (std::size_t r = 0; r < 4; ++r) {
+              double* x = l + row(i0 + r) + c0;
+              const double* y = a + row(i0 + r) + c0;
+              const double x0 = (y[0] - sums[r][0]) * v0;
+              const double x1 = ((y[1] - sums[r][1]) - x0 * t10) * v1;
+              const double x2 = (((y[2] - sums[r][2]) - x0 * t20) - x1 * t21) * v2;
+              const double x3 = ((((y[3] - sums[r][3]) - x0 * t30) - x1 * t31) - x2 * t32) * v3;
+              x[0] = x0;
+              x[1] = x1;
+              x[2] = x2;
+              x[3] = x3;
+            }
             continue;
           }
-          if (count > 0) sum -= net_dot<W>(ri, rj, count - 1) + last * rj[count - 1];
-          if (!finish(j, sum)) return false;
-          ++j;
+          for (std::size_t r = 0; r < rows; ++r)
+            for (std::size_t q = 0; q < columns && c0 + q <= i0 + r; ++q) {
+              const std::size_t i = i0 + r, j = c0 + q;
+              if (!finish(i, j, c0, a[row(i) + j] - sums[r][q])) return false;
+            }
         }
       }
     }
