@@ -857,14 +857,17 @@ bool guard_normals_turn(const Kor3dVector& n0, const Kor3dVector& n1) {
 // kGuardRefine - 1 samples more, and so on kGuardTurnLevels deep, at most
 // kGuardTurnBudget samples more in all. Two samples do not resolve a side
 // where the normals of its first surface turn by more than kGuardSmooth
-// between them, or (for a side held to its curvature) where the larger of
-// the two curvatures changes by more than kGuardCurvatureStep of `largest`
-// (the most it reaches at the samples). Where both surfaces roll tightly
-// across the side their normals turn fast, and so does what little the two
-// differ by; where the curvature climbs steeply (next to a free end of a
-// seam) so does the difference of the two curvatures. A peak there is
-// narrower than the samples' spacing, and the samples either side of it
-// read next to nothing. `between(lo, hi, t)` measures at share t from
+// between them, or (for a side held to its tangent planes) where the larger
+// of the two curvatures changes by more than kGuardCurvatureStep of
+// `largest` (the most it reaches at the samples). Where both surfaces roll
+// tightly across the side their normals turn fast, and so does what little
+// the two differ by; where the curvature climbs steeply (next to a free end
+// of a seam) so does the difference of the two curvatures, and where a
+// surface creases across the side (the curvature there a thousand times
+// that a sample away, as a side held to its tangent planes alone lets it)
+// its normals swing against the other's. A peak there is narrower than the
+// samples' spacing, and the samples either side of it read next to
+// nothing. `between(lo, hi, t)` measures at share t from
 // sample lo to sample hi; a sample's normal is `n` (zero where collapsed)
 // and its larger curvature `curvature`.
 constexpr int kGuardTurnLevels = 3;
@@ -979,7 +982,7 @@ void KorDMFuncMove::StepGuard::figures(const Pair& pair, const KorCgSurface& sa,
   double sampled_largest = least_largest;
   for (const Sample& p : points)
     if (std::isfinite(p.curvature)) sampled_largest = std::max(sampled_largest, p.curvature);
-  guard_follow_turns(points, pair.level >= 3, sampled_largest,
+  guard_follow_turns(points, pair.level >= 2, sampled_largest,
                      [&](const Sample& lo, const Sample& hi, double t) { return at(lo.r + t * (hi.r - lo.r)); });
   auto largest_held = [&] {
     std::vector<double> r(points.size()), curvatures(points.size());
@@ -2212,7 +2215,7 @@ void KorDMFuncMove::StepGuard::part_side_figures(const PartSide& side, double& a
   for (std::size_t k = 0; k + 1 < us.size(); ++k)
     for (int i = 0; i < kGuardSpanSamples; ++i) measure_at(us[k] + (us[k + 1] - us[k]) * i / kGuardSpanSamples);
   if (!us.empty()) measure_at(us.back());
-  guard_follow_turns(points, side.level >= 3, largest, [&](const Sample& lo, const Sample& hi, double t) {
+  guard_follow_turns(points, side.level >= 2, largest, [&](const Sample& lo, const Sample& hi, double t) {
     return at(lo.ra + t * (hi.ra - lo.ra), lo.rb + t * (hi.rb - lo.rb));
   });
   // A figure near its tolerance: its highest peaks between the points

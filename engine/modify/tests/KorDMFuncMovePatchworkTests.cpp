@@ -613,7 +613,7 @@ double patch_pick_moves_by(const KorCgSplineSurface& surface, const KorUVPar& uv
 void generated_drag_steps(std::uint64_t seed, int grid, int valence, int pick_kind, int place, bool full,
                           ClassFigures& figures, int fixed_steps, int poles, int poles_degree,
                           std::vector<PickedAloneStep>& cut, bool reoriented, bool placed, bool any_law,
-                          int seam_samples) {
+                          int seam_samples, bool tangent_only) {
   std::mt19937 rng(static_cast<std::uint32_t>(seed * 7919u + 29u));
   KorAssertionRecorder recorder;
   KorCgTestPatchworkOptions options;
@@ -632,7 +632,7 @@ void generated_drag_steps(std::uint64_t seed, int grid, int valence, int pick_ki
     scale = std::pow(10.0, draw.uniform(-2.0, 2.0));
     KorCgTest_place_patchwork(made, seed * 131u + 19u, scale, 3.0, draw.uniform(1.0, 4.0));
   }
-  PatchworkSession s(std::move(made), std::max(grid, 1), std::max(grid, 1));
+  PatchworkSession s(std::move(made), std::max(grid, 1), std::max(grid, 1), tangent_only ? 1 : 2);
   if (placed) s.pick_tolerance *= scale;
   // Any law a designer may pick by: a power law (1, a move of the whole
   // piece, to 7) or the ratio law (8) in each direction, its falloff on three
@@ -735,8 +735,9 @@ void generated_drag_steps(std::uint64_t seed, int grid, int valence, int pick_ki
     EXPECT_GT(fold.least_area, 1e-6);
     EXPECT_LT(f.angle, 0.5 * std::numbers::pi);
     if (patch_folded(fold)) ++figures.folds;
-    // Every seam keeps the tolerances.
-    figures.expect_within(f, fold.least_orientation, kPatchDistance, kPatchAngle, kPatchRatio);
+    // Every seam keeps the tolerances (those the topology holds it to).
+    figures.expect_within(f, fold.least_orientation, kPatchDistance, kPatchAngle,
+                          tangent_only ? std::numeric_limits<double>::infinity() : kPatchRatio);
     std::size_t points = 0;
     for (int k = 0; k < static_cast<int>(s.pieces.size()); ++k)
       points += s.surface(k)->n_control_points_u() * s.surface(k)->n_control_points_v();
@@ -764,11 +765,12 @@ void generated_drag_steps(std::uint64_t seed, int grid, int valence, int pick_ki
 // itself does (where the whole step folds it, and the largest part it takes).
 void generated_drag(std::uint64_t seed, int grid, int valence, int pick_kind, int place, bool full,
                     ClassFigures& figures, int fixed_steps = 0, int poles = 0, int poles_degree = 3,
-                    bool reoriented = false, bool placed = false, bool any_law = false, int seam_samples = 51) {
+                    bool reoriented = false, bool placed = false, bool any_law = false, int seam_samples = 51,
+                    bool tangent_only = false) {
   std::vector<PickedAloneStep> cut;
   const int steps_before = figures.steps;
   generated_drag_steps(seed, grid, valence, pick_kind, place, full, figures, fixed_steps, poles, poles_degree, cut,
-                       reoriented, placed, any_law, seam_samples);
+                       reoriented, placed, any_law, seam_samples, tangent_only);
   std::string shares;
   for (const PickedAloneStep& step : cut) {
     SCOPED_TRACE("step " + std::to_string(step.step) + " cut back, the picked piece by itself");
@@ -969,21 +971,24 @@ TEST(KorDMFuncMovePatchwork, DragsOnGeneratedPatchworksKeepEverySeamNeverFoldAnd
   const int instances = full ? asked : 1;
   SCOPED_TRACE("MOVE_PATCHWORK_SEED_OFFSET " + std::to_string(patch_seed_offset()));
   const char* places[] = {"edge", "corner", "middle", "free side", "outer corner", "free end of a seam"};
-  // Every class also with its pieces reoriented, placed anywhere, and picked
-  // by any law (see generated_drag_steps); grids, stars round an inner
-  // point, T junctions and half turns round a point of the outer boundary.
-  for (const char* variant : {"", "reoriented ", "placed ", "any law "})
+  // Every class also with its pieces reoriented, placed anywhere, picked by
+  // any law (see generated_drag_steps), and joined G1 only (their curvature
+  // free across the seams); grids, stars round an inner point, T junctions
+  // and half turns round a point of the outer boundary.
+  for (const char* variant : {"", "reoriented ", "placed ", "any law ", "tangent only "})
     for (int grid : {2, 3, 0, -1, -2})
       for (int pick_kind : {2, 1})
         for (int place = 0; place < 6; ++place) {
-          const bool reoriented = variant[0] == 'r', placed = variant[0] == 'p', any_law = variant[0] == 'a';
+          const bool reoriented = variant[0] == 'r', placed = variant[0] == 'p', any_law = variant[0] == 'a',
+                     tangent_only = variant[0] == 't';
           const std::string name = std::string("generated ") + variant + generator_name(grid) + " " +
                                    (pick_kind == 2 ? "control point" : "surface point") + " next to " + places[place];
           if (!patch_class_wanted(name)) continue;
           const int generator = generator_number(grid);
           // The quick run takes one place a generator and pick kind, in turn.
-          if (!full &&
-              place != (generator + pick_kind + (reoriented ? 1 : 0) + (placed ? 2 : 0) + (any_law ? 3 : 0)) % 6)
+          if (!full && place != (generator + pick_kind + (reoriented ? 1 : 0) + (placed ? 2 : 0) + (any_law ? 3 : 0) +
+                                 (tangent_only ? 4 : 0)) %
+                                    6)
             continue;
           ClassFigures figures;
           for (int i = full ? patch_first_instance() : 0; i < instances; ++i) {
@@ -992,7 +997,7 @@ TEST(KorDMFuncMovePatchwork, DragsOnGeneratedPatchworksKeepEverySeamNeverFoldAnd
                                        30u * static_cast<unsigned>(pick_kind) + 10u * static_cast<unsigned>(place) +
                                        (place >= 3 ? 5u : 0u) + 1000u * static_cast<unsigned>(i) + patch_seed_offset();
             generated_drag(seed, grid, 3 + (i + place + pick_kind) % 4, pick_kind, place, full, figures, 0, 0, 3,
-                           reoriented, placed, any_law);
+                           reoriented, placed, any_law, 51, tangent_only);
           }
           figures.print(name.c_str());
         }
@@ -1021,6 +1026,7 @@ struct SeededDrag {
   std::size_t most_points = 0;     // the most control points the pieces may hold together (0: any)
   bool placed = false;             // the patchwork turned, scaled and steepened (see generated_drag_steps)
   int seam_samples = 51;           // the points each seam is measured at after every step
+  bool tangent_only = false;       // the pieces joined G1 only (see generated_drag_steps)
 };
 
 const SeededDrag kSeededDrags[] = {
@@ -1599,6 +1605,35 @@ const SeededDrag kSeededDrags[] = {
     // quarter of its largest between two of them.
     {"ACurvatureClimbingToASeamsFreeEndIsMeasuredWhereItClimbs", 83012515, -1, 5, 2, 5, true, 0, 0, 3, -1, -1, 0.0, 0.0,
      false, false, 0, false, 401},
+    // Seams measured at 401 points, the pieces joined G1 only. A control
+    // point next to an inner side of a generated 3 x 3 grid, placed, 20
+    // steps: at step 16 a piece creases across a seam near one of its ends
+    // (the curvature across climbs from 250 to 8e4 within a fiftieth of the
+    // seam), and the normal angle
+    // peaked at 1.1e-3 inside the crease (7.4e-4 at 51 points); the guard's
+    // samples either side read at most 1.9e-4, under the level at which it
+    // searches for peaks. The guard now splits the samples where the
+    // curvature climbs so on a side held to its tangent planes alone too.
+    {"ACreaseAcrossATangentOnlySeamIsMeasuredWhereItCreases",
+     92014360,
+     3,
+     6,
+     2,
+     0,
+     true,
+     0,
+     0,
+     3,
+     -1,
+     -1,
+     0.0,
+     0.0,
+     false,
+     false,
+     0,
+     true,
+     401,
+     true},
 };
 
 }  // namespace
@@ -1609,7 +1644,7 @@ TEST_P(KorDMFuncMovePatchworkSeededDrag, IsFollowedWithoutAFoldAndWithinTheToler
   const SeededDrag& d = GetParam();
   ClassFigures figures;
   generated_drag(d.seed, d.grid, d.valence, d.pick_kind, d.place, d.full, figures, d.steps, d.poles, d.poles_degree,
-                 d.reoriented, d.placed, d.any_law, d.seam_samples);
+                 d.reoriented, d.placed, d.any_law, d.seam_samples, d.tangent_only);
   EXPECT_EQ(figures.folds, 0);
   EXPECT_EQ(figures.within, figures.steps);
   if (d.most_cut_back >= 0) {

@@ -131,8 +131,10 @@ struct PatchworkSession {
   }
   // The pieces of a patchwork of the topology's generator (taken over): a
   // grid keeps its rows and columns in `spec`, the seams in `generated`.
-  PatchworkSession(KorCgTestPatchwork&& patchwork, int rows, int cols)
-      : generated(std::move(patchwork)), objects(&control, 1, 1) {
+  // `curvature` 1 joins them G1 only (their tangent planes held, not their
+  // curvature).
+  PatchworkSession(KorCgTestPatchwork&& patchwork, int rows, int cols, int curvature = 2)
+      : generated(std::move(patchwork)), objects(&control, 1, 1), curvature_level(curvature) {
     spec.rows = rows;
     spec.cols = cols;
     std::vector<KorCgSplineSurface*> taken;
@@ -165,7 +167,7 @@ struct PatchworkSession {
     topo->set_parameter(KorDMParam::Topo(1, true, false, false, kPatchDistance, kPatchAngle, kPatchRatio, 1e-3,
                                          kPatchDistance, kPatchAngle, kPatchRatio, 1e-3, false, false, false, false, 28,
                                          24, 11, 19));
-    if (joined) topo->connect_all(2, 2, 2, 1, nullptr);
+    if (joined) topo->connect_all(2, 2, curvature_level, 1, nullptr);
     modifier.attach_dynamic_function(&function);
     EXPECT_TRUE(cache.close_step());
   }
@@ -220,6 +222,8 @@ struct PatchworkSession {
   std::vector<KorDMObject*> pieces;
   KorDMFuncMove function;
   KorDMOutput output;
+  // The curvature level the pieces are joined with (2: G2).
+  int curvature_level = 2;
 };
 
 // Every control point bit for bit as before (undo restores them exactly).
