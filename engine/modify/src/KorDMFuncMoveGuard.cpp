@@ -866,10 +866,10 @@ bool guard_normals_turn(const Kor3dVector& n0, const Kor3dVector& n1) {
 // surface creases across the side (the curvature there a thousand times
 // that a sample away, as a side held to its tangent planes alone lets it)
 // its normals swing against the other's. A peak there is narrower than the
-// samples' spacing, and the samples either side of it read next to
-// nothing. `between(lo, hi, t)` measures at share t from
-// sample lo to sample hi; a sample's normal is `n` (zero where collapsed)
-// and its larger curvature `curvature`.
+// samples' spacing, and the samples either side of it read next to nothing.
+// `between(lo, hi, t)` measures at share t from sample lo to sample hi; a
+// sample's normal is `n` (zero where collapsed) and its larger curvature
+// `curvature`.
 constexpr int kGuardTurnLevels = 3;
 constexpr int kGuardTurnBudget = 2048;
 constexpr double kGuardCurvatureStep = 0.25;

@@ -986,10 +986,8 @@ TEST(KorDMFuncMovePatchwork, DragsOnGeneratedPatchworksKeepEverySeamNeverFoldAnd
           if (!patch_class_wanted(name)) continue;
           const int generator = generator_number(grid);
           // The quick run takes one place a generator and pick kind, in turn.
-          if (!full && place != (generator + pick_kind + (reoriented ? 1 : 0) + (placed ? 2 : 0) + (any_law ? 3 : 0) +
-                                 (tangent_only ? 4 : 0)) %
-                                    6)
-            continue;
+          const int turn = (reoriented ? 1 : 0) + (placed ? 2 : 0) + (any_law ? 3 : 0) + (tangent_only ? 4 : 0);
+          if (!full && place != (generator + pick_kind + turn) % 6) continue;
           ClassFigures figures;
           for (int i = full ? patch_first_instance() : 0; i < instances; ++i) {
             // (The outer places end in 5: no seed of theirs is one of another class.)
@@ -1609,31 +1607,17 @@ const SeededDrag kSeededDrags[] = {
     // point next to an inner side of a generated 3 x 3 grid, placed, 20
     // steps: at step 16 a piece creases across a seam near one of its ends
     // (the curvature across climbs from 250 to 8e4 within a fiftieth of the
-    // seam), and the normal angle
-    // peaked at 1.1e-3 inside the crease (7.4e-4 at 51 points); the guard's
-    // samples either side read at most 1.9e-4, under the level at which it
-    // searches for peaks. The guard now splits the samples where the
-    // curvature climbs so on a side held to its tangent planes alone too.
-    {"ACreaseAcrossATangentOnlySeamIsMeasuredWhereItCreases",
-     92014360,
-     3,
-     6,
-     2,
-     0,
-     true,
-     0,
-     0,
-     3,
-     -1,
-     -1,
-     0.0,
-     0.0,
-     false,
-     false,
-     0,
-     true,
-     401,
-     true},
+    // seam), and the normal angle peaked at 1.1e-3 inside the crease (7.4e-4
+    // at 51 points); the guard's samples either side read at most 1.9e-4,
+    // under the level at which it searches for peaks. The guard now splits
+    // the samples where the curvature climbs so on a side held to its
+    // tangent planes alone too.
+    // (Kept on two lines as the rows above: the formatter sets a list of
+    // twenty values one to a line.)
+    // clang-format off
+    {"ACreaseAcrossATangentOnlySeamIsMeasuredWhereItCreases", 92014360, 3, 6, 2, 0, true, 0, 0, 3, -1, -1, 0.0, 0.0,
+     false, false, 0, true, 401, true},
+    // clang-format on
 };
 
 }  // namespace

@@ -561,10 +561,11 @@ constexpr std::size_t kNetDotPad = 8;
 // the products l, l + 8, l + 16, ... in turn, and the eight are added up in
 // pairs at the end. The sums are held in vectors of W lanes (2, or 4 where
 // the processor has them), so that one instruction takes W products: the
-// same operations on the same values, whatever W. A last block of fewer than eight products
-// is read whole, the products past the end masked to +0.0 (a sum that starts
-// at +0.0 never is -0.0, so adding +0.0 leaves it as it is): a loop of
-// varying length would cost a mispredicted exit per dot product.
+// same operations on the same values, whatever W. A last block of fewer
+// than eight products is read whole, the products past the end masked to
+// +0.0 (a sum that starts at +0.0 never is -0.0, so adding +0.0 leaves it as
+// it is): a loop of varying length would cost a mispredicted exit per dot
+// product.
 template <int W>
 struct NetLaneTypes;
 template <>
@@ -725,6 +726,11 @@ void net_room(std::vector<double>& v, std::size_t n) {
   v.clear();
   v.reserve(n + n / 4);
 }
+// `to` made a copy of `from` in such storage.
+void net_copy(std::vector<double>& to, const std::vector<double>& from) {
+  net_room(to, from.size());
+  to.assign(from.begin(), from.end());
+}
 
 // A matrix factored: its entries as assembled and its factor (n = 0 for
 // none); `lent` while a system holds the factor, `used` the clock of its last
@@ -849,10 +855,7 @@ class NetSystem {
     if (!memo_ || memo_->base_count != count_ || memo_->base_key.empty() || memo_->base_key.size() != key.size() ||
         std::memcmp(memo_->base_key.data(), key.data(), key.size() * sizeof(double)) != 0)
       return false;
-    for (int c = 0; c < count_; ++c) {
-      net_room(values_[c], memo_->base[c].size());
-      values_[c].assign(memo_->base[c].begin(), memo_->base[c].end());
-    }
+    for (int c = 0; c < count_; ++c) net_copy(values_[c], memo_->base[c]);
     // (The base of later rounds is the kept one: this system's pattern stays
     // the first one kept until the next layout.)
     base_kept_ = true;
@@ -864,14 +867,7 @@ class NetSystem {
     if (!memo_) return;
     memo_->base_key = key;
     memo_->base_count = count_;
-    for (int c = 0; c < 3; ++c) {
-      if (c >= count_) {
-        memo_->base[c].clear();
-        continue;
-      }
-      net_room(memo_->base[c], base_[c].size());
-      memo_->base[c].assign(base_[c].begin(), base_[c].end());
-    }
+    for (int c = 0; c < 3; ++c) net_copy(memo_->base[c], c < count_ ? base_[c] : std::vector<double>());
   }
 
   // Orders the unknowns (reverse Cuthill-McKee on the rows' couplings) and
@@ -1113,20 +1109,13 @@ class NetSystem {
   }
   // Keeps the present matrices as the part every round starts from.
   void keep_base() {
-    for (int c = 0; c < count_; ++c) {
-      net_room(base_[c], values_[c].size());
-      base_[c].assign(values_[c].begin(), values_[c].end());
-    }
+    for (int c = 0; c < count_; ++c) net_copy(base_[c], values_[c]);
     base_kept_ = false;
   }
   void start_rhs() { std::fill(rhs_.begin(), rhs_.end(), Kor3dVector()); }
   void start_from_base() {
     settle();
-    for (int c = 0; c < count_; ++c) {
-      const std::vector<double>& base = base_kept_ && memo_ ? memo_->base[c] : base_[c];
-      net_room(values_[c], base.size());
-      values_[c].assign(base.begin(), base.end());
-    }
+    for (int c = 0; c < count_; ++c) net_copy(values_[c], base_kept_ && memo_ ? memo_->base[c] : base_[c]);
     std::fill(rhs_.begin(), rhs_.end(), Kor3dVector());
   }
   void add_diagonal(double value) {
