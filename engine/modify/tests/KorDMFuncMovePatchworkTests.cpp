@@ -609,11 +609,13 @@ double patch_pick_moves_by(const KorCgSplineSurface& surface, const KorUVPar& uv
 // meet side to side in any way, some with their normals facing apart.
 // `placed` moves the patchwork anywhere, scaled and steeper
 // (KorCgTest_place_patchwork). `any_law` picks by a law drawn for each
-// direction, its falloff on or off.
+// direction, its falloff on or off. `steady` drags every step in the
+// direction of the first one (a designer pulling one way gets much further
+// than a random walk: up to twice a piece's size in 20 steps).
 void generated_drag_steps(std::uint64_t seed, int grid, int valence, int pick_kind, int place, bool full,
                           ClassFigures& figures, int fixed_steps, int poles, int poles_degree,
                           std::vector<PickedAloneStep>& cut, bool reoriented, bool placed, bool any_law,
-                          int seam_samples, bool tangent_only) {
+                          int seam_samples, bool tangent_only, bool steady) {
   std::mt19937 rng(static_cast<std::uint32_t>(seed * 7919u + 29u));
   KorAssertionRecorder recorder;
   KorCgTestPatchworkOptions options;
@@ -688,9 +690,12 @@ void generated_drag_steps(std::uint64_t seed, int grid, int valence, int pick_ki
                                          static_cast<int>(now.n_control_points_v()) == nv));
     return pick_kind == 2 ? (known ? now.control_point(ci, cj) : at) : now.position(pick.uv);
   };
+  Kor3dVector way;  // the direction of a steady drag
   for (int step = 1; step <= steps; ++step) {
     SCOPED_TRACE("step " + std::to_string(step));
     Kor3dVector drag(any(rng), any(rng), any(rng));
+    if (steady && step == 1) way = drag;
+    if (steady) drag = way;
     drag = drag.normalized() * (0.1 * s.generated.size * std::fabs(any(rng)));
     target = target + drag;
     // The picked piece and point as the step finds them (kept for a step cut back).
@@ -766,11 +771,11 @@ void generated_drag_steps(std::uint64_t seed, int grid, int valence, int pick_ki
 void generated_drag(std::uint64_t seed, int grid, int valence, int pick_kind, int place, bool full,
                     ClassFigures& figures, int fixed_steps = 0, int poles = 0, int poles_degree = 3,
                     bool reoriented = false, bool placed = false, bool any_law = false, int seam_samples = 51,
-                    bool tangent_only = false) {
+                    bool tangent_only = false, bool steady = false) {
   std::vector<PickedAloneStep> cut;
   const int steps_before = figures.steps;
   generated_drag_steps(seed, grid, valence, pick_kind, place, full, figures, fixed_steps, poles, poles_degree, cut,
-                       reoriented, placed, any_law, seam_samples, tangent_only);
+                       reoriented, placed, any_law, seam_samples, tangent_only, steady);
   std::string shares;
   for (const PickedAloneStep& step : cut) {
     SCOPED_TRACE("step " + std::to_string(step.step) + " cut back, the picked piece by itself");
@@ -972,21 +977,23 @@ TEST(KorDMFuncMovePatchwork, DragsOnGeneratedPatchworksKeepEverySeamNeverFoldAnd
   SCOPED_TRACE("MOVE_PATCHWORK_SEED_OFFSET " + std::to_string(patch_seed_offset()));
   const char* places[] = {"edge", "corner", "middle", "free side", "outer corner", "free end of a seam"};
   // Every class also with its pieces reoriented, placed anywhere, picked by
-  // any law (see generated_drag_steps), and joined G1 only (their curvature
-  // free across the seams); grids, stars round an inner point, T junctions
-  // and half turns round a point of the outer boundary.
-  for (const char* variant : {"", "reoriented ", "placed ", "any law ", "tangent only "})
+  // any law, dragged steadily one way (see generated_drag_steps), and joined
+  // G1 only (their curvature free across the seams); grids, stars round an
+  // inner point, T junctions and half turns round a point of the outer
+  // boundary.
+  for (const char* variant : {"", "reoriented ", "placed ", "any law ", "tangent only ", "steady "})
     for (int grid : {2, 3, 0, -1, -2})
       for (int pick_kind : {2, 1})
         for (int place = 0; place < 6; ++place) {
           const bool reoriented = variant[0] == 'r', placed = variant[0] == 'p', any_law = variant[0] == 'a',
-                     tangent_only = variant[0] == 't';
+                     tangent_only = variant[0] == 't', steady = variant[0] == 's';
           const std::string name = std::string("generated ") + variant + generator_name(grid) + " " +
                                    (pick_kind == 2 ? "control point" : "surface point") + " next to " + places[place];
           if (!patch_class_wanted(name)) continue;
           const int generator = generator_number(grid);
           // The quick run takes one place a generator and pick kind, in turn.
-          const int turn = (reoriented ? 1 : 0) + (placed ? 2 : 0) + (any_law ? 3 : 0) + (tangent_only ? 4 : 0);
+          const int turn =
+              (reoriented ? 1 : 0) + (placed ? 2 : 0) + (any_law ? 3 : 0) + (tangent_only ? 4 : 0) + (steady ? 5 : 0);
           if (!full && place != (generator + pick_kind + turn) % 6) continue;
           ClassFigures figures;
           for (int i = full ? patch_first_instance() : 0; i < instances; ++i) {
@@ -995,7 +1002,7 @@ TEST(KorDMFuncMovePatchwork, DragsOnGeneratedPatchworksKeepEverySeamNeverFoldAnd
                                        30u * static_cast<unsigned>(pick_kind) + 10u * static_cast<unsigned>(place) +
                                        (place >= 3 ? 5u : 0u) + 1000u * static_cast<unsigned>(i) + patch_seed_offset();
             generated_drag(seed, grid, 3 + (i + place + pick_kind) % 4, pick_kind, place, full, figures, 0, 0, 3,
-                           reoriented, placed, any_law, 51, tangent_only);
+                           reoriented, placed, any_law, 51, tangent_only, steady);
           }
           figures.print(name.c_str());
         }
