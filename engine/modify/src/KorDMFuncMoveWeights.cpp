@@ -870,6 +870,17 @@ std::vector<double> continued_factor_along(const KorCgControlPointSurface& net, 
   return out.size() == target.n_coeff() ? out : own;
 }
 
+// A neighbour's net is cut into finer spans than those of the net it takes
+// its field from (see continued_refine) only while it has at most this many
+// coefficients in that direction (pieces as fine as a designer's usually
+// are). The drawn-in neighbours take each other's breakpoints along their
+// shared sides at every pass, so the knots a split puts into one come back
+// to it through the next drag's source: split at every drag, the
+// neighbours of a piece of a skewed 3 x 3 grid of 12 x 12-pole pieces
+// dragged again and again went from 12 to 21, 39 and 75 poles a direction,
+// and the third drag's steps took seconds and gigabytes.
+constexpr std::size_t kContinuedSplitMost = 16;
+
 // Refines the net of `object` in direction dir (0 u, 1 v) so that its
 // basis there holds `source` (both normalised to [0, 1], the net's running
 // the other way where `reversed`): the larger of the two degrees, and every
@@ -883,10 +894,12 @@ std::vector<double> continued_factor_along(const KorCgControlPointSurface& net, 
 // across the side is not affine, the field's derivatives across it seen
 // from the net (the picked field's times the map's rational coefficients)
 // lie in no spline space, and the finer spans hold them to a sixteenth of
-// the residual per halving.
+// the residual per halving. A net is split so only while it has at most
+// kContinuedSplitMost coefficients in direction dir (see there).
 void continued_refine(KorDMObject* object, int dir, const KorSbQrtBSpline& source, bool reversed, int split = 1) {
   const auto* now = dynamic_cast<const KorCgSplineSurface*>(object ? object->get_working_entity() : nullptr);
   if (!now || !source.is_clamped() || source.n_bp() < 2) return;
+  if ((dir == 0 ? now->n_control_points_u() : now->n_control_points_v()) > kContinuedSplitMost) split = 1;
   std::unique_ptr<KorCgSplineSurface> refined(now->clone());
   const KorSurfaceParDir along = dir == 0 ? KorDirU : KorDirV;
   auto basis = [&]() -> const KorSbQrtBSpline& { return dir == 0 ? refined->basis_u() : refined->basis_v(); };

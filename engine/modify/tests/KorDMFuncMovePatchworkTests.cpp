@@ -8,6 +8,7 @@
 // steps keeps the sanitizer run short. The figures of every class are printed.
 // MOVE_PATCHWORK_SEED_OFFSET shifts every generated drag's seed (instances no
 // run has seen before); the offset goes with the seed into a failure's trace.
+// MOVE_PATCHWORK_STEPS gives every drag whose steps are drawn that many.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -113,6 +114,13 @@ std::uint64_t patch_seed_offset() {
 // of a class again: its instance index, with MOVE_PATCHWORK_INSTANCES one more).
 int patch_first_instance() {
   const char* text = std::getenv("MOVE_PATCHWORK_FIRST");
+  return text ? std::max(0, std::atoi(text)) : 0;
+}
+
+// MOVE_PATCHWORK_STEPS gives every generated drag that many steps (longer
+// drags than the drawn ones: a designer may drag on and on).
+int patch_steps() {
+  const char* text = std::getenv("MOVE_PATCHWORK_STEPS");
   return text ? std::max(0, std::atoi(text)) : 0;
 }
 
@@ -676,7 +684,7 @@ void generated_drag_steps(std::uint64_t seed, int grid, int valence, int pick_ki
   const std::vector<Kor3dVector> start_normals = normals;
   double from_start = 1.0, own_from_start = 1.0;
   const int drawn = std::uniform_int_distribution<int>(full ? 5 : 2, full ? 20 : 3)(rng);
-  const int steps = fixed_steps > 0 ? fixed_steps : drawn;
+  const int steps = fixed_steps > 0 ? fixed_steps : patch_steps() > 0 ? patch_steps() : drawn;
   std::uniform_real_distribution<double> any(-1.0, 1.0);
   Kor3dPoint target = at;
   Kor3dVector accepted;  // the displacement the drag has taken so far
@@ -3038,4 +3046,89 @@ TEST(KorDMFuncMovePatchwork, ADragOnATrimmedPairIsNotCutBackForTheSurfaceOutside
   EXPECT_EQ(figures.within, figures.steps);
   EXPECT_EQ(figures.folds, 0);
   figures.print("a trimmed pair dragged whole");
+}
+
+namespace {
+
+// Drags one after another on one generated patchwork, as a designer works
+// on it: `drags` drags of `steps` steps each, every one a control point of
+// the most surrounded piece (next to its edge, its corner and in its middle
+// in turn) pulled up to a tenth of a piece a step, each drag one step of the
+// cache. After every step every seam keeps the tolerances, and all the
+// pieces together hold no more control points than the readjustment lets
+// the nets of one pass grow to. `most`: the most control points the pieces
+// held.
+void drags_one_after_another(std::uint64_t seed, int grid, int valence, int poles, int drags, int steps,
+                             std::size_t& most) {
+  std::mt19937 rng(static_cast<std::uint32_t>(seed * 7919u + 31u));
+  KorAssertionRecorder recorder;
+  KorCgTestPatchworkOptions options;
+  options.poles = poles;
+  PatchworkSession s(generated_patchwork(seed, grid, valence, options), std::max(grid, 1), std::max(grid, 1));
+  SCOPED_TRACE(s.generated.text);
+  std::uniform_real_distribution<double> any(-1.0, 1.0);
+  for (int d = 1; d <= drags; ++d) {
+    SCOPED_TRACE("drag " + std::to_string(d));
+    const GeneratedPick pick = generated_pick(s, grid <= 0, d % 3);
+    const KorCgSplineSurface& picked = *s.surface(pick.piece);
+    const int nu = picked.n_control_points_u(), nv = picked.n_control_points_v();
+    const int ci = std::clamp(static_cast<int>(std::lround(pick.unit.u() * (nu - 1))), 1, nu - 2);
+    const int cj = std::clamp(static_cast<int>(std::lround(pick.unit.v() * (nv - 1))), 1, nv - 2);
+    const Kor3dPoint at = picked.control_point(ci, cj);
+    ASSERT_TRUE(s.cache.open_step(d + 1));
+    ASSERT_TRUE(s.start(pick.piece, at, 2));
+    Kor3dPoint target = at;
+    for (int step = 1; step <= steps; ++step) {
+      SCOPED_TRACE("step " + std::to_string(step));
+      const Kor3dVector drag(any(rng), any(rng), any(rng));
+      target = target + drag.normalized() * (0.1 * s.generated.size * std::fabs(any(rng)));
+      s.function.set_move_dynamic_doit(target);
+      ASSERT_TRUE(s.modifier.apply_dynamic_function_doit(s.output));
+      const EdgeFigures f = patch_worst_seams(s);
+      EXPECT_LE(f.gap, kPatchDistance);
+      EXPECT_LE(f.angle, kPatchAngle);
+      EXPECT_LE(f.ratio, kPatchRatio);
+      std::size_t points = 0;
+      for (int k = 0; k < static_cast<int>(s.pieces.size()); ++k)
+        points += s.surface(k)->n_control_points_u() * s.surface(k)->n_control_points_v();
+      most = std::max(most, points);
+      EXPECT_LE(points, 12000u) << "the nets grew drag after drag";
+    }
+    EXPECT_TRUE(s.modifier.apply_dynamic_function_exit());
+    ASSERT_TRUE(s.cache.close_step());
+  }
+}
+
+}  // namespace
+
+// A designer drags again and again on one patchwork. The neighbours a drag
+// draws in are cut finer where its field needs it, and the readjustment
+// gives the nets along every shared side each other's breakpoints, so what
+// one drag cut into a neighbour comes back through its neighbours as the
+// next drag's source: cut again at every drag, the neighbours of the
+// skewed 3 x 3 grid of 12 x 12-pole pieces went from 12 to 21, 39 and 75
+// poles a direction in three drags of its middle piece (33,000 control
+// points, seconds and gigabytes a step). A neighbour is cut finer for a
+// drag's field only while its net is coarse, the pieces hold no more
+// control points than the readjustment lets its nets grow to, and every
+// seam holds after every step. (More instances with
+// MOVE_PATCHWORK_INSTANCES, eight drags of three steps each.)
+TEST(KorDMFuncMovePatchwork, DragsOneAfterAnotherKeepTheNetsBounded) {
+  struct Row {
+    int grid, valence, poles;
+  };
+  const int instances = std::max(1, patch_instances());
+  const bool full = patch_instances() > 0;
+  for (const Row& row : {Row{3, 4, 12}, Row{3, 4, 0}, Row{2, 4, 0}, Row{0, 5, 0}, Row{-1, 4, 0}, Row{-2, 3, 0}}) {
+    for (int i = patch_first_instance(); i < instances; ++i) {
+      const std::uint64_t seed = 7 + 1000u * static_cast<std::uint64_t>(i) + 100u * generator_number(row.grid) +
+                                 static_cast<std::uint64_t>(row.poles) + patch_seed_offset();
+      SCOPED_TRACE("seed " + std::to_string(seed));
+      std::size_t most = 0;
+      drags_one_after_another(seed, row.grid, row.valence, row.poles, full ? 8 : 5, full ? 3 : 2, most);
+      if (full)
+        std::printf("%s (%d poles) seed %llu: at most %zu control points\n", generator_name(row.grid).c_str(),
+                    row.poles, static_cast<unsigned long long>(seed), most);
+    }
+  }
 }
