@@ -3051,13 +3051,13 @@ TEST(KorDMFuncMovePatchwork, ADragOnATrimmedPairIsNotCutBackForTheSurfaceOutside
 namespace {
 
 // Drags one after another on one generated patchwork, as a designer works
-// on it: `drags` drags of `steps` steps each, every one a control point of
-// the most surrounded piece (next to its edge, its corner and in its middle
-// in turn) pulled up to a tenth of a piece a step, each drag one step of the
-// cache. After every step every seam keeps the tolerances, and all the
-// pieces together hold no more control points than the readjustment lets
-// the nets of one pass grow to. `most`: the most control points the pieces
-// held.
+// on it: `drags` drags of `steps` steps each, every one a control point or
+// a point of the surface in turn, of the most surrounded piece (next to its
+// edge, its corner and in its middle in turn), pulled up to a tenth of a
+// piece a step, each drag one step of the cache. After every step every
+// seam keeps the tolerances, and all the pieces together hold no more
+// control points than the readjustment lets the nets of one pass grow to.
+// `most`: the most control points the pieces held.
 void drags_one_after_another(std::uint64_t seed, int grid, int valence, int poles, int drags, int steps,
                              std::size_t& most) {
   std::mt19937 rng(static_cast<std::uint32_t>(seed * 7919u + 31u));
@@ -3074,9 +3074,10 @@ void drags_one_after_another(std::uint64_t seed, int grid, int valence, int pole
     const int nu = picked.n_control_points_u(), nv = picked.n_control_points_v();
     const int ci = std::clamp(static_cast<int>(std::lround(pick.unit.u() * (nu - 1))), 1, nu - 2);
     const int cj = std::clamp(static_cast<int>(std::lround(pick.unit.v() * (nv - 1))), 1, nv - 2);
-    const Kor3dPoint at = picked.control_point(ci, cj);
+    const int kind = d % 2 == 1 ? 2 : 1;
+    const Kor3dPoint at = kind == 2 ? picked.control_point(ci, cj) : picked.position(pick.uv);
     ASSERT_TRUE(s.cache.open_step(d + 1));
-    ASSERT_TRUE(s.start(pick.piece, at, 2));
+    ASSERT_TRUE(s.start(pick.piece, at, kind));
     Kor3dPoint target = at;
     for (int step = 1; step <= steps; ++step) {
       SCOPED_TRACE("step " + std::to_string(step));
