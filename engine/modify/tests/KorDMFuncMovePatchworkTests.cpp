@@ -545,6 +545,20 @@ bool generated_outer_pick(const KorCgTestPatchwork& w, int n, int place, int& pi
   return most >= 0;
 }
 
+// The row of n control points a pick at `unit` (of [0, 1]) drags, never
+// one on a side.
+int patch_pick_row(double unit, int n) {
+  return std::clamp(static_cast<int>(std::lround(unit * (n - 1))), 1, n - 2);
+}
+
+// The control points of every piece of the session together.
+std::size_t patch_control_points(const PatchworkSession& s) {
+  std::size_t points = 0;
+  for (int k = 0; k < static_cast<int>(s.pieces.size()); ++k)
+    points += s.surface(k)->n_control_points_u() * s.surface(k)->n_control_points_v();
+  return points;
+}
+
 // Next to an inner edge (place 0), an inner corner (1) or in the middle (2)
 // of the most surrounded piece: the grid's middle piece (its u-max side and
 // its (u-max, v-max) corner), a star's first piece (a side it shares, the
@@ -662,8 +676,8 @@ void generated_drag_steps(std::uint64_t seed, int grid, int valence, int pick_ki
   const GeneratedPick pick = generated_pick(s, star, place);
   const KorCgSplineSurface& picked = *s.surface(pick.piece);
   const int nu = picked.n_control_points_u(), nv = picked.n_control_points_v();
-  const int ci = std::clamp(static_cast<int>(std::lround(pick.unit.u() * (nu - 1))), 1, nu - 2);
-  const int cj = std::clamp(static_cast<int>(std::lround(pick.unit.v() * (nv - 1))), 1, nv - 2);
+  const int ci = patch_pick_row(pick.unit.u(), nu);
+  const int cj = patch_pick_row(pick.unit.v(), nv);
   const Kor3dPoint at = pick_kind == 2 ? picked.control_point(ci, cj) : picked.position(pick.uv);
   // The start of the drag may cut the pieces finer but keeps every shape.
   const auto shapes_before = patch_copies(s);
@@ -751,10 +765,7 @@ void generated_drag_steps(std::uint64_t seed, int grid, int valence, int pick_ki
     // Every seam keeps the tolerances (those the topology holds it to).
     figures.expect_within(f, fold.least_orientation, kPatchDistance, kPatchAngle,
                           tangent_only ? std::numeric_limits<double>::infinity() : kPatchRatio);
-    std::size_t points = 0;
-    for (int k = 0; k < static_cast<int>(s.pieces.size()); ++k)
-      points += s.surface(k)->n_control_points_u() * s.surface(k)->n_control_points_v();
-    figures.most_points = std::max(figures.most_points, points);
+    figures.most_points = std::max(figures.most_points, patch_control_points(s));
   }
   figures.fallbacks += s.function.falloff_fallbacks();
   figures.rests += s.function.falloff_rests();
@@ -2340,8 +2351,8 @@ void star_corner_drag(std::uint64_t seed, int valence, int pick_kind, double lif
   const GeneratedPick pick = generated_pick(s, true, 1);
   const KorCgSplineSurface& picked = *s.surface(pick.piece);
   const int nu = picked.n_control_points_u(), nv = picked.n_control_points_v();
-  const int ci = std::clamp(static_cast<int>(std::lround(pick.unit.u() * (nu - 1))), 1, nu - 2);
-  const int cj = std::clamp(static_cast<int>(std::lround(pick.unit.v() * (nv - 1))), 1, nv - 2);
+  const int ci = patch_pick_row(pick.unit.u(), nu);
+  const int cj = patch_pick_row(pick.unit.v(), nv);
   const Kor3dPoint at = pick_kind == 2 ? picked.control_point(ci, cj) : picked.position(pick.uv);
   const auto start = patch_copies(s);
   // The start of the drag may cut the pieces finer but keeps every shape.
@@ -2804,8 +2815,8 @@ void trimmed_drag(std::uint64_t seed, int pick_kind, int place, ClassFigures& fi
   const KorUVPar uv = s.trimmed.uv_of(0, x, y);
   const KorCgSplineSurface& picked = *s.surface(0);
   const int nu = picked.n_control_points_u(), nv = picked.n_control_points_v();
-  const int ci = std::clamp(static_cast<int>(std::lround(uv.u() * (nu - 1))), 1, nu - 2);
-  const int cj = std::clamp(static_cast<int>(std::lround(uv.v() * (nv - 1))), 1, nv - 2);
+  const int ci = patch_pick_row(uv.u(), nu);
+  const int cj = patch_pick_row(uv.v(), nv);
   const Kor3dPoint at = pick_kind == 2 ? picked.control_point(ci, cj) : picked.position(uv);
   ASSERT_TRUE(s.cache.open_step(2));
   ASSERT_TRUE(s.start(0, at, pick_kind));
@@ -3072,8 +3083,8 @@ void drags_one_after_another(std::uint64_t seed, int grid, int valence, int pole
     const GeneratedPick pick = generated_pick(s, grid <= 0, d % 3);
     const KorCgSplineSurface& picked = *s.surface(pick.piece);
     const int nu = picked.n_control_points_u(), nv = picked.n_control_points_v();
-    const int ci = std::clamp(static_cast<int>(std::lround(pick.unit.u() * (nu - 1))), 1, nu - 2);
-    const int cj = std::clamp(static_cast<int>(std::lround(pick.unit.v() * (nv - 1))), 1, nv - 2);
+    const int ci = patch_pick_row(pick.unit.u(), nu);
+    const int cj = patch_pick_row(pick.unit.v(), nv);
     const int kind = d % 2 == 1 ? 2 : 1;
     const Kor3dPoint at = kind == 2 ? picked.control_point(ci, cj) : picked.position(pick.uv);
     ASSERT_TRUE(s.cache.open_step(d + 1));
@@ -3089,9 +3100,7 @@ void drags_one_after_another(std::uint64_t seed, int grid, int valence, int pole
       EXPECT_LE(f.gap, kPatchDistance);
       EXPECT_LE(f.angle, kPatchAngle);
       EXPECT_LE(f.ratio, kPatchRatio);
-      std::size_t points = 0;
-      for (int k = 0; k < static_cast<int>(s.pieces.size()); ++k)
-        points += s.surface(k)->n_control_points_u() * s.surface(k)->n_control_points_v();
+      const std::size_t points = patch_control_points(s);
       most = std::max(most, points);
       EXPECT_LE(points, 12000u) << "the nets grew drag after drag";
     }
