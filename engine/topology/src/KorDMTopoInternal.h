@@ -91,6 +91,10 @@ struct SrfNetworkSharedCorner {
 // split no span next to them stops before it solves (the surfaces then as
 // far as it had them) and sets it: from the same surfaces the solve is that
 // of the corners' attempt that splits nothing.
+// With `too_fine` given, a solve whose nets, once made finer (and split at
+// the corners), answer true to it stops before it solves, sets `*skipped`
+// and answers false: a caller that gives up every result on nets so fine
+// need not wait for one.
 struct SrfNetworkCourse {
   double stiffness = 1.0;
   std::vector<const KorDMSrfCont*> finer;
@@ -98,6 +102,8 @@ struct SrfNetworkCourse {
   bool corner_spans = true;
   bool* corner_spans_cut = nullptr;
   bool* unsplit = nullptr;
+  std::function<bool()> too_fine;
+  bool* skipped = nullptr;
 };
 bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rounds,
                        const std::function<const KorCgSplineSurface*(const KorDMObject*)>& before,

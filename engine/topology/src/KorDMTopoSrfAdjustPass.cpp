@@ -1184,31 +1184,87 @@ bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, Pa
     bool corner_spans_cut = false;
     finer.corner_spans_cut = &corner_spans_cut;
     const auto again = [&] { return kor_topo_detail::srf_network_corners(mesh, info, best_attempt); };
+    // A round whose nets come out past the bound gives way to the nearest
+    // state before it whatever its solves give (see below): the solves of
+    // such nets are not run. (On generated stars whose drags were cut back,
+    // about a third of the rounds came out so, and their solves took about
+    // two fifths of the drags' time.)
+    const auto past_bound = [&] { return srf_pass_nets_too_fine(info, false); };
+    const auto give_way = [&] {
+      restore(nearest_nets ? *nearest_nets : settled);
+      nearest_nets.reset();
+    };
+    bool quartered_past = false;
+    finer.too_fine = past_bound;
+    finer.skipped = &quartered_past;
     (void)kor_topo_detail::srf_network_close(mesh, info, kNetworkRounds, nullptr, again, finer);
-    guard.measured = false;
+    finer.too_fine = nullptr;
+    finer.skipped = nullptr;
+    if (quartered_past && !corner_spans_cut) {
+      give_way();
+      break;
+    }
     std::vector<const KorDMSrfCont*> still_off;
-    GuardScore refined = guard.dense_score(&still_off, kGuardReportFrom);
+    GuardScore refined;
+    if (!quartered_past) {
+      guard.measured = false;
+      refined = guard.dense_score(&still_off, kGuardReportFrom);
+    }
     // Where spans were cut in four next to a corner, the round is solved
     // again from the same result with every span halved, and the nearer of
     // the two stays. Where the edge comes off further from the corner than
     // the side's first span, the shorter spans leave the control points the
     // corner holds only a short stretch of the side, and the side may turn
-    // from them to the edge's relations too sharply.
+    // from them to the edge's relations too sharply. (Where the nets with
+    // spans cut in four came out past the bound, those with every span
+    // halved are solved first: where they come out past it too, the round
+    // gives way; otherwise the first ones are solved after all, from the same
+    // result, for the choice. Each solve depends on its start alone.)
     if (corner_spans_cut) {
-      const bool quartered_folded = folded();
-      const SrfPassKept quartered = keep_all();
-      const GuardScore quartered_score = refined;
+      bool quartered_folded = false;
+      std::optional<SrfPassKept> quartered;
+      GuardScore quartered_score = refined;
       std::vector<const KorDMSrfCont*> quartered_off;
-      quartered_off.swap(still_off);
+      if (!quartered_past) {
+        quartered_folded = folded();
+        quartered = keep_all();
+        quartered_off.swap(still_off);
+      }
       restore(settled);
       finer.corner_spans = false;
+      bool halved_past = false;
+      if (quartered_past) {
+        finer.too_fine = past_bound;
+        finer.skipped = &halved_past;
+      }
       (void)kor_topo_detail::srf_network_close(mesh, info, kNetworkRounds, nullptr, again, finer);
+      finer.too_fine = nullptr;
+      finer.skipped = nullptr;
+      if (halved_past) {
+        give_way();
+        break;
+      }
       guard.measured = false;
       refined = guard.dense_score(&still_off, kGuardReportFrom);
-      if (!quartered_folded && (folded() || guard_better(quartered_score, refined))) {
-        restore(quartered);
+      const bool halved_folded = folded();
+      std::optional<SrfPassKept> halved;
+      if (quartered_past) {
+        halved = keep_all();
+        restore(settled);
+        finer.corner_spans = true;
+        (void)kor_topo_detail::srf_network_close(mesh, info, kNetworkRounds, nullptr, again, finer);
+        guard.measured = false;
+        quartered_score = guard.dense_score(&quartered_off, kGuardReportFrom);
+        quartered_folded = folded();
+      }
+      if (!quartered_folded && (halved_folded || guard_better(quartered_score, refined))) {
+        // (The surfaces are those with spans cut in four where they were
+        // solved last.)
+        if (quartered) restore(*quartered);
         refined = quartered_score;
         still_off.swap(quartered_off);
+      } else if (halved) {
+        restore(*halved);
       }
     }
     // (Nets grown past the bound give way, as a fold does, to the nearest

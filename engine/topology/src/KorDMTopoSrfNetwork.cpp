@@ -2595,6 +2595,10 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
   // The knots the corners took go onto the sides across their edges too (the
   // corners are named by their geometry, which refining keeps).
   if (!held_corners.empty()) net_refine(nets, edges);
+  if (course.too_fine && course.too_fine()) {
+    if (course.skipped) *course.skipped = true;
+    return false;
+  }
   // The corners the changed surfaces shared where the pass found them go back
   // to their points and stay there.
   for (const SrfNetworkSharedCorner& c : course.shared) {
