@@ -495,8 +495,9 @@ struct GeneratedPick {
 // `grid` pieces, (0) a star of `valence` pieces round an inner point, (-1) a
 // T junction (two pieces over one long piece, their shared side ending
 // inside its upper side), (-2) `valence` pieces (2 or 3) filling a half turn
-// round a point of the outer boundary. Numbered 0 to 4 for the seeds (grids
-// by their size) and named for the classes.
+// round a point of the outer boundary. Numbered for the seeds (grids of 2
+// and 3 by their size, T junctions 4, half turns 5, grids of 4 and 5 by
+// their size and 2) and named for the classes.
 KorCgTestPatchwork generated_patchwork(std::uint64_t seed, int grid, int valence,
                                        const KorCgTestPatchworkOptions& options = {}) {
   return grid == -1   ? KorCgTest_make_t_patchwork(seed)
@@ -505,7 +506,7 @@ KorCgTestPatchwork generated_patchwork(std::uint64_t seed, int grid, int valence
                       : KorCgTest_make_grid_patchwork(seed, grid, options);
 }
 int generator_number(int grid) {
-  return grid >= 0 ? grid : 3 - grid;
+  return grid >= 4 ? grid + 2 : grid >= 0 ? grid : 3 - grid;
 }
 std::string generator_name(int grid) {
   return grid > 0     ? std::to_string(grid) + "x" + std::to_string(grid)
@@ -986,9 +987,11 @@ TEST(KorDMFuncMovePatchwork, TheOuterPlacesOfTheGeneratedDragsLieWhereTheirNames
 }
 
 // The same drags on the patchworks of the topology's generator: jittered
-// grids of 2 x 2 and 3 x 3 pieces and stars of 3 to 6 pieces around an inner
+// grids of 2 x 2 to 5 x 5 pieces and stars of 3 to 6 pieces around an inner
 // point, every piece with its own degrees and knots, so the bases of two
-// neighbours do not match along their shared side.
+// neighbours do not match along their shared side. (On every grid a pick
+// next to an edge, a corner or the middle takes an inner piece; on grids of
+// 4 x 4 and more, one whose corners all join four pieces.)
 TEST(KorDMFuncMovePatchwork, DragsOnGeneratedPatchworksKeepEverySeamNeverFoldAndUndo) {
   const int asked = patch_instances();
   const bool full = asked > 0;
@@ -1001,7 +1004,7 @@ TEST(KorDMFuncMovePatchwork, DragsOnGeneratedPatchworksKeepEverySeamNeverFoldAnd
   // inner point, T junctions and half turns round a point of the outer
   // boundary.
   for (const char* variant : {"", "reoriented ", "placed ", "any law ", "tangent only ", "steady "})
-    for (int grid : {2, 3, 0, -1, -2})
+    for (int grid : {2, 3, 4, 5, 0, -1, -2})
       for (int pick_kind : {2, 1})
         for (int place = 0; place < 6; ++place) {
           const bool reoriented = variant[0] == 'r', placed = variant[0] == 'p', any_law = variant[0] == 'a',
