@@ -1016,7 +1016,9 @@ TEST(KorDMFuncMovePatchwork, DragsOnGeneratedPatchworksKeepEverySeamNeverFoldAnd
           // The quick run takes one place a generator and pick kind, in turn.
           const int turn =
               (reoriented ? 1 : 0) + (placed ? 2 : 0) + (any_law ? 3 : 0) + (tangent_only ? 4 : 0) + (steady ? 5 : 0);
-          if (!full && place != (generator + pick_kind + turn) % 6) continue;
+          // (Grids of 5 x 5 pieces in full runs only: a drag there takes as
+          // long as several on the smaller grids.)
+          if (!full && (place != (generator + pick_kind + turn) % 6 || grid == 5)) continue;
           ClassFigures figures;
           for (int i = full ? patch_first_instance() : 0; i < instances; ++i) {
             // (The outer places end in 5: no seed of theirs is one of another class.)
