@@ -1189,17 +1189,20 @@ bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, Pa
     // such nets are not run. (On generated stars whose drags were cut back,
     // about a third of the rounds came out so, and their solves took about
     // two fifths of the drags' time.)
-    const auto past_bound = [&] { return srf_pass_nets_too_fine(info, false); };
+    // The round's solve; with `past` given, not run where its nets come out
+    // past the bound (`*past` then set).
+    const auto solve = [&](bool* past) {
+      finer.too_fine = nullptr;
+      if (past) finer.too_fine = [&] { return srf_pass_nets_too_fine(info, false); };
+      finer.skipped = past;
+      (void)kor_topo_detail::srf_network_close(mesh, info, kNetworkRounds, nullptr, again, finer);
+    };
     const auto give_way = [&] {
       restore(nearest_nets ? *nearest_nets : settled);
       nearest_nets.reset();
     };
     bool quartered_past = false;
-    finer.too_fine = past_bound;
-    finer.skipped = &quartered_past;
-    (void)kor_topo_detail::srf_network_close(mesh, info, kNetworkRounds, nullptr, again, finer);
-    finer.too_fine = nullptr;
-    finer.skipped = nullptr;
+    solve(&quartered_past);
     if (quartered_past && !corner_spans_cut) {
       give_way();
       break;
@@ -1233,13 +1236,7 @@ bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, Pa
       restore(settled);
       finer.corner_spans = false;
       bool halved_past = false;
-      if (quartered_past) {
-        finer.too_fine = past_bound;
-        finer.skipped = &halved_past;
-      }
-      (void)kor_topo_detail::srf_network_close(mesh, info, kNetworkRounds, nullptr, again, finer);
-      finer.too_fine = nullptr;
-      finer.skipped = nullptr;
+      solve(quartered_past ? &halved_past : nullptr);
       if (halved_past) {
         give_way();
         break;
@@ -1252,7 +1249,7 @@ bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, Pa
         halved = keep_all();
         restore(settled);
         finer.corner_spans = true;
-        (void)kor_topo_detail::srf_network_close(mesh, info, kNetworkRounds, nullptr, again, finer);
+        solve(nullptr);
         guard.measured = false;
         quartered_score = guard.dense_score(&quartered_off, kGuardReportFrom);
         quartered_folded = folded();
