@@ -22,13 +22,16 @@
 // displacement holds for their sum; a few Gauss-Newton rounds refit them.
 // The displacements are kept small and smooth by the first and second
 // differences of each net. The symmetric system is solved by a Cholesky factorisation in
-// envelope form after a reverse Cuthill-McKee ordering.
+// envelope form after a reverse Cuthill-McKee ordering; large systems whose
+// envelope fills far beyond their factor's nonzeros by a sparse one
+// (KorDMTopoSparse.h).
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <numeric>
 #include <queue>
 #include <type_traits>
@@ -43,6 +46,7 @@
 #include "KorDMSrfCont.h"
 #include "KorDMTopoAdjustInfo.h"
 #include "KorDMTopoInternal.h"
+#include "KorDMTopoSparse.h"
 #include "KorSbBasisFuns.h"
 #include "KorSbQrtBSpline.h"
 #include "KorScIterators.h"
@@ -717,6 +721,534 @@ bool net_wide_lanes() {
 }
 #endif
 
+// The minimum degree order of the unknowns of a pattern (n unknowns,
+// adjacency lists as NetSparseFactor takes them) and the structure of each
+// pivot's column of the factor: the unknowns it still shares a nonzero with
+// when it is eliminated. The elimination runs on the quotient graph (the
+// pivots eliminated so far stand for the cliques they made), the degrees
+// bounded as by approximate minimum degree: a variable's own neighbours, the
+// new pivot's and, for each other pivot it meets, those of that pivot's
+// that the new one does not hold. A pivot whose variables the new one all
+// holds is absorbed into it. Ties go to the variable whose degree was set
+// last.
+// Fronts of at most so many columns are joined to their parents whatever
+// zeros they carry; up to the second, where at most three tenths are zeros
+// (and beyond, a tenth).
+constexpr std::size_t kSparseSmallFront = 16;
+constexpr std::size_t kSparseJoinedFront = 64;
+
+void net_minimum_degree(std::size_t n, const std::vector<std::size_t>& start, const std::vector<std::size_t>& adjacent,
+                        std::vector<std::uint32_t>& order, std::vector<std::vector<std::uint32_t>>& structure) {
+  enum : unsigned char { kVariable, kElement, kAbsorbed };
+  std::vector<unsigned char> state(n, kVariable);
+  // Per variable its variable neighbours and the elements it meets; per
+  // element (in `vars`) its variables.
+  std::vector<std::vector<std::uint32_t>> vars(n), elems(n);
+  for (std::size_t v = 0; v < n; ++v)
+    for (std::size_t k = start[v]; k < start[v + 1]; ++k)
+      if (adjacent[k] != v) vars[v].push_back(static_cast<std::uint32_t>(adjacent[k]));
+  // Degree lists.
+  std::vector<long> head(n + 1, -1), next(n, -1), prev(n, -1);
+  std::vector<std::size_t> degree(n, 0);
+  const auto insert = [&](std::size_t v, std::size_t d) {
+    degree[v] = d;
+    prev[v] = -1;
+    next[v] = head[d];
+    if (head[d] >= 0) prev[static_cast<std::size_t>(head[d])] = static_cast<long>(v);
+    head[d] = static_cast<long>(v);
+  };
+  const auto remove = [&](std::size_t v) {
+    if (prev[v] >= 0)
+      next[static_cast<std::size_t>(prev[v])] = next[v];
+    else
+      head[degree[v]] = next[v];
+    if (next[v] >= 0) prev[static_cast<std::size_t>(next[v])] = prev[v];
+  };
+  for (std::size_t v = 0; v < n; ++v) insert(v, std::min(vars[v].size(), n - 1));
+  std::vector<std::uint64_t> mark(n, 0), seen(n, 0);
+  std::vector<std::size_t> outside(n, 0);
+  std::uint64_t stamp = 0;
+  std::size_t least = 0;
+  order.clear();
+  order.reserve(n);
+  structure.assign(n, {});
+  std::vector<std::uint32_t> pivot;
+  for (std::size_t k = 0; k < n; ++k) {
+    while (head[least] < 0) ++least;
+    const std::size_t p = static_cast<std::size_t>(head[least]);
+    remove(p);
+    ++stamp;
+    mark[p] = stamp;
+    pivot.clear();
+    for (std::uint32_t v : vars[p])
+      if (state[v] == kVariable && mark[v] != stamp) {
+        mark[v] = stamp;
+        pivot.push_back(v);
+      }
+    for (std::uint32_t e : elems[p]) {
+      if (state[e] != kElement) continue;
+      for (std::uint32_t v : vars[e])
+        if (state[v] == kVariable && mark[v] != stamp) {
+          mark[v] = stamp;
+          pivot.push_back(v);
+        }
+      state[e] = kAbsorbed;
+      std::vector<std::uint32_t>().swap(vars[e]);
+    }
+    state[p] = kElement;
+    vars[p] = pivot;
+    std::vector<std::uint32_t>().swap(elems[p]);
+    order.push_back(static_cast<std::uint32_t>(p));
+    structure[p] = pivot;
+    // Each other element's variables outside the new pivot's.
+    for (std::uint32_t i : pivot)
+      for (std::uint32_t e : elems[i]) {
+        if (state[e] != kElement) continue;
+        if (seen[e] != stamp) {
+          seen[e] = stamp;
+          outside[e] = vars[e].size();
+        }
+        --outside[e];
+      }
+    const std::size_t left = n - k - 1;
+    for (std::uint32_t i : pivot) {
+      remove(i);
+      std::size_t d = pivot.size() - 1;
+      std::vector<std::uint32_t>& e_list = elems[i];
+      std::size_t kept = 0;
+      for (std::uint32_t e : e_list) {
+        if (state[e] != kElement) continue;
+        if (outside[e] == 0) {
+          // All its variables are the new pivot's.
+          state[e] = kAbsorbed;
+          std::vector<std::uint32_t>().swap(vars[e]);
+          continue;
+        }
+        d += outside[e];
+        e_list[kept++] = e;
+      }
+      e_list.resize(kept);
+      e_list.push_back(static_cast<std::uint32_t>(p));
+      std::vector<std::uint32_t>& a_list = vars[i];
+      kept = 0;
+      for (std::uint32_t v : a_list)
+        if (state[v] == kVariable && mark[v] != stamp) a_list[kept++] = v;
+      a_list.resize(kept);
+      d += kept;
+      d = std::min(d, left > 0 ? left - 1 : 0);
+      insert(i, d);
+      least = std::min(least, d);
+    }
+  }
+}
+
+}  // namespace
+
+namespace kor_topo_detail {
+
+NetSparseFactor::NetSparseFactor(std::size_t n, const std::vector<std::size_t>& start,
+                                 const std::vector<std::size_t>& adjacent)
+    : n_(n) {
+  std::vector<std::uint32_t> eliminated;
+  std::vector<std::vector<std::uint32_t>> pivots;
+  net_minimum_degree(n, start, adjacent, eliminated, pivots);
+  // The elimination tree of that order, then its postorder (the same
+  // factor's structure, with the columns of a chain next to each other).
+  std::vector<std::uint32_t> place(n);
+  for (std::size_t k = 0; k < n; ++k) place[eliminated[k]] = static_cast<std::uint32_t>(k);
+  std::vector<long> parent(n, -1);
+  for (std::size_t k = 0; k < n; ++k) {
+    std::uint32_t first = static_cast<std::uint32_t>(n);
+    for (std::uint32_t v : pivots[eliminated[k]]) first = std::min(first, place[v]);
+    if (first < n) parent[k] = first;
+  }
+  std::vector<std::size_t> child_start(n + 1, 0), child(n);
+  for (std::size_t k = 0; k < n; ++k)
+    if (parent[k] >= 0) ++child_start[static_cast<std::size_t>(parent[k]) + 1];
+  for (std::size_t k = 0; k < n; ++k) child_start[k + 1] += child_start[k];
+  {
+    std::vector<std::size_t> fill(child_start.begin(), child_start.end() - 1);
+    for (std::size_t k = 0; k < n; ++k)
+      if (parent[k] >= 0) child[fill[static_cast<std::size_t>(parent[k])]++] = k;
+  }
+  std::vector<std::size_t> post;
+  post.reserve(n);
+  {
+    std::vector<std::pair<std::size_t, std::size_t>> stack;
+    for (std::size_t root = 0; root < n; ++root) {
+      if (parent[root] >= 0) continue;
+      stack.emplace_back(root, child_start[root]);
+      while (!stack.empty()) {
+        auto& [v, at] = stack.back();
+        if (at < child_start[v + 1]) {
+          const std::size_t c = child[at++];
+          stack.emplace_back(c, child_start[c]);
+        } else {
+          post.push_back(v);
+          stack.pop_back();
+        }
+      }
+    }
+  }
+  std::vector<std::uint32_t> to(n);  // elimination step -> place in postorder
+  for (std::size_t i = 0; i < n; ++i) to[post[i]] = static_cast<std::uint32_t>(i);
+  order_.resize(n);
+  std::vector<std::uint32_t> at(n);  // caller's unknown -> place
+  for (std::size_t i = 0; i < n; ++i) {
+    order_[i] = eliminated[post[i]];
+    at[order_[i]] = static_cast<std::uint32_t>(i);
+  }
+  std::vector<std::vector<std::uint32_t>> below(n);
+  std::vector<long> up(n, -1);
+  std::vector<std::size_t> children(n, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::uint32_t v : pivots[order_[i]]) below[i].push_back(at[v]);
+    std::sort(below[i].begin(), below[i].end());
+    if (!below[i].empty()) {
+      up[i] = below[i].front();
+      ++children[below[i].front()];
+    }
+  }
+  // Supernodes: a column joins the one before it where it is that column's
+  // only parent and holds the rest of its structure (the fundamental ones).
+  // Then a supernode joins the next one where that is its parent and the
+  // zeros the joined front carries stay few: fronts of one or two columns
+  // cost more in moving their values than in their products.
+  struct Group {
+    std::size_t first, columns, zeros;
+    std::vector<std::uint32_t> rows;  // its columns, then the rows below them
+    std::size_t top;                  // its last column
+  };
+  const auto entries_of = [](std::size_t k, std::size_t m) { return k * m - k * (k - 1) / 2; };
+  std::vector<Group> groups;
+  std::vector<std::size_t> group_of(n, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    const bool joins =
+        i > 0 && up[i - 1] == static_cast<long>(i) && children[i] == 1 && below[i - 1].size() == below[i].size() + 1;
+    if (joins) {
+      ++groups.back().columns;
+      groups.back().top = i;
+    } else {
+      groups.push_back(Group{i, 1, 0, {}, i});
+    }
+    group_of[i] = groups.size() - 1;
+  }
+  for (Group& g : groups) {
+    for (std::size_t c = g.first; c <= g.top; ++c) g.rows.push_back(static_cast<std::uint32_t>(c));
+    g.rows.insert(g.rows.end(), below[g.top].begin(), below[g.top].end());
+  }
+  std::vector<Group> joined;
+  std::vector<std::uint32_t> merged;
+  for (Group& g : groups) {
+    while (!joined.empty()) {
+      Group& c = joined.back();
+      // (A group's parent is the column after its top; the one before g in
+      // the order is its child where that column is one of g's.)
+      if (up[c.top] < static_cast<long>(g.first) || up[c.top] > static_cast<long>(g.top)) break;
+      merged.clear();
+      std::set_union(c.rows.begin(), c.rows.end(), g.rows.begin(), g.rows.end(), std::back_inserter(merged));
+      const std::size_t k = c.columns + g.columns, m = merged.size();
+      const std::size_t held =
+          entries_of(c.columns, c.rows.size()) - c.zeros + entries_of(g.columns, g.rows.size()) - g.zeros;
+      const std::size_t all = entries_of(k, m), zeros = all - held;
+      const bool join =
+          k <= kSparseSmallFront || (k <= kSparseJoinedFront && 10 * zeros <= 3 * all) || 10 * zeros <= all;
+      if (!join) break;
+      g.first = c.first;
+      g.columns = k;
+      g.zeros = zeros;
+      g.rows = merged;
+      joined.pop_back();
+    }
+    joined.push_back(std::move(g));
+  }
+  std::vector<std::size_t> node_of(n, 0);
+  for (std::size_t s = 0; s < joined.size(); ++s) {
+    Supernode node;
+    node.first = joined[s].first;
+    node.columns = joined[s].columns;
+    for (std::size_t c = node.first; c < node.first + node.columns; ++c) node_of[c] = s;
+    nodes_.push_back(node);
+  }
+  for (std::size_t s = 0; s < nodes_.size(); ++s) {
+    Supernode& node = nodes_[s];
+    const std::vector<std::uint32_t>& rows = joined[s].rows;
+    node.rows_at = rows_.size();
+    rows_.insert(rows_.end(), rows.begin(), rows.end());
+    node.rows = rows.size();
+    node.values_at = factor_size_;
+    factor_size_ += node.rows * node.columns;
+    front_size_ = std::max(front_size_, node.rows * node.rows);
+    widest_ = std::max(widest_, node.columns);
+    if (node.rows > node.columns) {
+      node.parent = static_cast<long>(node_of[rows[node.columns]]);
+      ++nodes_[static_cast<std::size_t>(node.parent)].children;
+    }
+    const double k = static_cast<double>(node.columns), m = static_cast<double>(node.rows);
+    work_ += 0.5 * m * k * k + 0.5 * (m - k) * (m - k) * k;
+  }
+  // The entries each front takes, and where its update goes in its parent's.
+  for (std::size_t s = 0; s < nodes_.size(); ++s) {
+    Supernode& node = nodes_[s];
+    node.entries_at = entries_.size();
+    const std::uint32_t* rows = rows_.data() + node.rows_at;
+    const auto local = [&](std::uint32_t place_of) {
+      return static_cast<std::size_t>(std::lower_bound(rows, rows + node.rows, place_of) - rows);
+    };
+    for (std::size_t c = node.first; c < node.first + node.columns; ++c) {
+      const std::uint32_t v = order_[c];
+      const std::size_t col = c - node.first;
+      entries_.emplace_back(v, v);
+      entry_to_.push_back(static_cast<std::uint32_t>(col * node.rows + col));
+      for (std::size_t k = start[v]; k < start[v + 1]; ++k) {
+        const std::uint32_t w = static_cast<std::uint32_t>(adjacent[k]);
+        if (w == v || at[w] < c) continue;
+        entries_.emplace_back(std::max(v, w), std::min(v, w));
+        entry_to_.push_back(static_cast<std::uint32_t>(local(at[w]) * node.rows + col));
+      }
+    }
+    node.map_at = map_.size();
+    if (node.parent >= 0) {
+      const Supernode& up_node = nodes_[static_cast<std::size_t>(node.parent)];
+      const std::uint32_t* up_rows = rows_.data() + up_node.rows_at;
+      for (std::size_t r = node.columns; r < node.rows; ++r)
+        map_.push_back(
+            static_cast<std::uint32_t>(std::lower_bound(up_rows, up_rows + up_node.rows, rows[r]) - up_rows));
+    }
+  }
+  // The most the stack of pending updates holds.
+  std::size_t held = 0;
+  std::vector<std::size_t> pending;
+  for (std::size_t s = 0; s < nodes_.size(); ++s) {
+    for (std::size_t c = 0; c < nodes_[s].children; ++c) {
+      const std::size_t u = nodes_[pending.back()].rows - nodes_[pending.back()].columns;
+      held -= u * u;
+      pending.pop_back();
+    }
+    if (nodes_[s].parent >= 0) {
+      const std::size_t u = nodes_[s].rows - nodes_[s].columns;
+      held += u * u;
+      pending.push_back(s);
+      stack_size_ = std::max(stack_size_, held);
+    }
+  }
+}
+
+template <int W>
+bool NetSparseFactor::factor_fronts(const double* values, const std::vector<std::size_t>& at,
+                                    std::vector<double>& factor) const {
+  factor.resize(factor_size_ + kNetDotPad);
+  // (net_tile reads up to three values past a row's stretch.)
+  thread_local std::vector<double> front, stack;
+  thread_local std::vector<std::size_t> pending;
+  if (front.size() < front_size_ + kNetDotPad) front.resize(front_size_ + kNetDotPad);
+  if (stack.size() < stack_size_ + kNetDotPad) stack.resize(stack_size_ + kNetDotPad);
+  pending.clear();
+  std::size_t top = 0;
+  for (std::size_t s = 0; s < nodes_.size(); ++s) {
+    const Supernode& node = nodes_[s];
+    const std::size_t m = node.rows, k = node.columns;
+    double* f = front.data();
+    for (std::size_t r = 0; r < m; ++r) std::fill(f + r * m, f + r * m + r + 1, 0.0);
+    const std::size_t entries_end = s + 1 < nodes_.size() ? nodes_[s + 1].entries_at : entries_.size();
+    for (std::size_t e = node.entries_at; e < entries_end; ++e) f[entry_to_[e]] += values[at[e]];
+    // The children's updates, the last ones on the stack.
+    for (std::size_t c = 0; c < node.children; ++c) {
+      const Supernode& kid = nodes_[pending.back()];
+      pending.pop_back();
+      const std::size_t u = kid.rows - kid.columns;
+      top -= u * u;
+      const double* update = stack.data() + top;
+      const std::uint32_t* map = map_.data() + kid.map_at;
+      for (std::size_t a = 0; a < u; ++a) {
+        double* row = f + map[a] * m;
+        const double* from = update + a * u;
+        for (std::size_t b = 0; b <= a; ++b) row[map[b]] += from[b];
+      }
+    }
+    // The front's first k columns, four at a time: the products of the
+    // columns before them first, then each column of the four in turn.
+    for (std::size_t c0 = 0; c0 < k; c0 += 4) {
+      const std::size_t cb = std::min<std::size_t>(4, k - c0);
+      if (c0 > 0)
+        for (std::size_t i0 = c0; i0 < m; i0 += 4) {
+          const std::size_t rb = std::min<std::size_t>(4, m - i0);
+          double sums[4][4];
+          if (rb == 4 && cb == 4) {
+            const double* a[4] = {f + i0 * m, f + (i0 + 1) * m, f + (i0 + 2) * m, f + (i0 + 3) * m};
+            double half[4][2];
+            for (std::size_t q = 0; q < 4; q += 2) {
+              net_tile<W>(a, f + (c0 + q) * m, f + (c0 + q + 1) * m, c0, half);
+              for (std::size_t r = 0; r < 4; ++r) {
+                sums[r][q] = half[r][0];
+                sums[r][q + 1] = half[r][1];
+              }
+            }
+          } else {
+            for (std::size_t r = 0; r < rb; ++r)
+              for (std::size_t q = 0; q < cb; ++q) sums[r][q] = net_quad(f + (i0 + r) * m, f + (c0 + q) * m, c0);
+          }
+          for (std::size_t r = 0; r < rb; ++r)
+            for (std::size_t q = 0; q < cb && c0 + q <= i0 + r; ++q) f[(i0 + r) * m + c0 + q] -= sums[r][q];
+        }
+      for (std::size_t q = 0; q < cb; ++q) {
+        const std::size_t j = c0 + q;
+        double* rj = f + j * m;
+        double d = rj[j];
+        for (std::size_t p = c0; p < j; ++p) d -= rj[p] * rj[p];
+        if (!(d > 0.0) || !std::isfinite(d)) return false;
+        const double l = std::sqrt(d);
+        rj[j] = l;
+        const double inverse = 1.0 / l;
+        for (std::size_t i = j + 1; i < m; ++i) {
+          double* ri = f + i * m;
+          double sum = ri[j];
+          for (std::size_t p = c0; p < j; ++p) sum -= ri[p] * rj[p];
+          ri[j] = sum * inverse;
+        }
+      }
+    }
+    double* l = factor.data() + node.values_at;
+    for (std::size_t r = 0; r < m; ++r)
+      for (std::size_t c = 0; c < k; ++c) l[r * k + c] = c <= r ? f[r * m + c] : 0.0;
+    if (node.parent < 0) continue;
+    // The update of the rows below: their entries less the products of
+    // their rows of the factor.
+    const std::size_t u = m - k;
+    double* update = stack.data() + top;
+    top += u * u;
+    pending.push_back(s);
+    for (std::size_t a0 = 0; a0 < u; a0 += 4) {
+      const std::size_t rb = std::min<std::size_t>(4, u - a0);
+      for (std::size_t b0 = 0; b0 < a0 + rb; b0 += 2) {
+        double sums[4][2];
+        if (rb == 4 && b0 + 1 < u) {
+          const double* a[4] = {f + (k + a0) * m, f + (k + a0 + 1) * m, f + (k + a0 + 2) * m, f + (k + a0 + 3) * m};
+          net_tile<W>(a, f + (k + b0) * m, f + (k + b0 + 1) * m, k, sums);
+        } else {
+          for (std::size_t r = 0; r < rb; ++r)
+            for (std::size_t q = 0; q < 2 && b0 + q < u; ++q)
+              sums[r][q] = net_quad(f + (k + a0 + r) * m, f + (k + b0 + q) * m, k);
+        }
+        for (std::size_t r = 0; r < rb; ++r)
+          for (std::size_t q = 0; q < 2; ++q) {
+            const std::size_t a = a0 + r, b = b0 + q;
+            if (b <= a) update[a * u + b] = f[(k + a) * m + k + b] - sums[r][q];
+          }
+      }
+    }
+  }
+  return true;
+}
+
+#ifdef NET_WIDE_LANES
+__attribute__((target("avx"), flatten)) bool NetSparseFactor::factor_wide(const double* values,
+                                                                          const std::vector<std::size_t>& at,
+                                                                          std::vector<double>& factor) const {
+  return factor_fronts<4>(values, at, factor);
+}
+#else
+bool NetSparseFactor::factor_wide(const double* values, const std::vector<std::size_t>& at,
+                                  std::vector<double>& factor) const {
+  return factor_fronts<2>(values, at, factor);
+}
+#endif
+
+bool NetSparseFactor::factor(const double* values, const std::vector<std::size_t>& at,
+                             std::vector<double>& factor) const {
+  if (at.size() != entries_.size()) return false;
+  // (The solve reads up to kNetDotPad values past a row of the factor.)
+  if (net_wide_lanes()) return factor_wide(values, at, factor);
+  return factor_fronts<2>(values, at, factor);
+}
+
+template <int W>
+void NetSparseFactor::substitute(const double* factor, double* const y[3]) const {
+  thread_local std::vector<double> z;
+  z.resize(3 * widest_ + kNetDotPad);
+  for (const Supernode& node : nodes_) {
+    const std::size_t m = node.rows, k = node.columns, f = node.first;
+    const double* l = factor + node.values_at;
+    const std::uint32_t* rows = rows_.data() + node.rows_at;
+    for (std::size_t q = 0; q < k; ++q) {
+      const double* lq = l + q * k;
+      double d[3];
+      net_dot3<W>(lq, y[0] + f, y[1] + f, y[2] + f, q, d[0], d[1], d[2]);
+      for (int c = 0; c < 3; ++c) y[c][f + q] = (y[c][f + q] - d[c]) / lq[q];
+    }
+    for (std::size_t r = k; r < m; ++r) {
+      double d[3];
+      net_dot3<W>(l + r * k, y[0] + f, y[1] + f, y[2] + f, k, d[0], d[1], d[2]);
+      for (int c = 0; c < 3; ++c) y[c][rows[r]] -= d[c];
+    }
+  }
+  for (std::size_t s = nodes_.size(); s-- > 0;) {
+    const Supernode& node = nodes_[s];
+    const std::size_t m = node.rows, k = node.columns, f = node.first;
+    const double* l = factor + node.values_at;
+    const std::uint32_t* rows = rows_.data() + node.rows_at;
+    double* zc[3] = {z.data(), z.data() + k, z.data() + 2 * k};
+    std::fill(z.data(), z.data() + 3 * k, 0.0);
+    double* __restrict z0 = zc[0];
+    double* __restrict z1 = zc[1];
+    double* __restrict z2 = zc[2];
+    for (std::size_t r = k; r < m; ++r) {
+      const double* __restrict lr = l + r * k;
+      const double y0 = y[0][rows[r]], y1 = y[1][rows[r]], y2 = y[2][rows[r]];
+      for (std::size_t q = 0; q < k; ++q) {
+        z0[q] += lr[q] * y0;
+        z1[q] += lr[q] * y1;
+        z2[q] += lr[q] * y2;
+      }
+    }
+    for (std::size_t q = k; q-- > 0;) {
+      const double inverse = 1.0 / l[q * k + q];
+      for (int c = 0; c < 3; ++c) {
+        double sum = y[c][f + q] - zc[c][q];
+        for (std::size_t r = q + 1; r < k; ++r) sum -= l[r * k + q] * y[c][f + r];
+        y[c][f + q] = sum * inverse;
+      }
+    }
+  }
+}
+
+#ifdef NET_WIDE_LANES
+__attribute__((target("avx"), flatten)) void NetSparseFactor::substitute_wide(const double* factor,
+                                                                              double* const y[3]) const {
+  substitute<4>(factor, y);
+}
+#else
+void NetSparseFactor::substitute_wide(const double* factor, double* const y[3]) const {
+  substitute<2>(factor, y);
+}
+#endif
+
+void NetSparseFactor::solve(const std::vector<double>& factor, double* const* x, int count) const {
+  // Up to three right-hand sides at a time (a row of the factor read once
+  // for the three); the arrays and the factor run kNetDotPad values past
+  // their ends for net_dot3.
+  thread_local std::vector<double> part;
+  part.resize(3 * (n_ + kNetDotPad));
+  double* y[3] = {part.data(), part.data() + n_ + kNetDotPad, part.data() + 2 * (n_ + kNetDotPad)};
+  for (int c0 = 0; c0 < count; c0 += 3) {
+    const int group = std::min(3, count - c0);
+    for (int c = 0; c < 3; ++c) {
+      const double* from = x[c0 + std::min(c, group - 1)];
+      for (std::size_t i = 0; i < n_; ++i) y[c][i] = from[order_[i]];
+    }
+    if (net_wide_lanes())
+      substitute_wide(factor.data(), y);
+    else
+      substitute<2>(factor.data(), y);
+    for (int c = 0; c < group; ++c)
+      for (std::size_t i = 0; i < n_; ++i) x[c0 + c][order_[i]] = y[c][i];
+  }
+}
+
+}  // namespace kor_topo_detail
+
+namespace {
+
 // Makes room for n values in the storage of a matrix, a factor or a base,
 // with some to spare: that storage goes round between the systems of a pass,
 // whose sizes differ, and would otherwise be given up and taken anew (fresh
@@ -732,6 +1264,22 @@ void net_copy(std::vector<double>& to, const std::vector<double>& from) {
   to.assign(from.begin(), from.end());
 }
 
+// The sparse factor of a pattern and where each entry it reads lies in the
+// envelope the system is assembled in.
+struct NetSparse {
+  NetSparse(std::size_t n, const std::vector<std::size_t>& start, const std::vector<std::size_t>& adjacent)
+      : factor(n, start, adjacent) {}
+  kor_topo_detail::NetSparseFactor factor;
+  std::vector<std::size_t> at;
+};
+// Systems of at least so many unknowns are factored sparsely where that
+// takes at most this share of the envelope factor's multiply-adds. (On
+// systems of 3,500 unknowns the sparse factor took two fifths of the
+// envelope's multiply-adds but no less time, its fronts being small; on
+// systems of 10,000 a fifth, and a quarter of the time.)
+constexpr std::size_t kNetSparseFrom = 5000;
+constexpr double kNetSparseShare = 0.35;
+
 // A matrix factored: its entries as assembled and its factor (n = 0 for
 // none); `lent` while a system holds the factor, `used` the clock of its last
 // use.
@@ -739,12 +1287,13 @@ struct NetFactored {
   std::size_t n = 0;
   int count = 0;
   std::vector<std::size_t> first;
+  std::shared_ptr<const NetSparse> sparse;  // the sparse pattern it was factored on (none: the envelope)
   std::vector<double> matrix[3], factor[3];
   bool lent = false;
   std::uint64_t used = 0;
-  bool holds(std::size_t n_of, int count_of, const std::vector<std::size_t>& first_of,
+  bool holds(std::size_t n_of, int count_of, const std::vector<std::size_t>& first_of, const NetSparse* sparse_of,
              const std::vector<double> (&values)[3]) const {
-    if (n == 0 || n != n_of || count != count_of || first != first_of) return false;
+    if (n == 0 || n != n_of || count != count_of || sparse.get() != sparse_of || first != first_of) return false;
     for (int c = 0; c < count; ++c)
       if (matrix[c].size() != values[c].size() ||
           std::memcmp(matrix[c].data(), values[c].data(), values[c].size() * sizeof(double)) != 0)
@@ -817,6 +1366,7 @@ class NetSystem {
       position_ = memos[found].position;
       first_ = memos[found].first;
       start_ = memos[found].start;
+      sparse_ = memos[found].sparse;
       // The one found goes first (the oldest is the one given up).
       std::rotate(memos.begin(), memos.begin() + static_cast<std::ptrdiff_t>(found),
                   memos.begin() + static_cast<std::ptrdiff_t>(found) + 1);
@@ -831,6 +1381,7 @@ class NetSystem {
         m.position = position_;
         m.first = first_;
         m.start = start_;
+        m.sparse = sparse_;
         m.base_key.clear();
         for (std::vector<double>& b : m.base) b.clear();
         memo_ = &m;
@@ -1003,6 +1554,25 @@ class NetSystem {
     }
     start_.assign(n_ + 1, 0);
     for (std::size_t k = 0; k < n_; ++k) start_[k + 1] = start_[k] + (k - first_[k] + 1);
+    sparse_.reset();
+    if (n_ < kNetSparseFrom) return;
+    // The couplings by place in the envelope, for the sparse factor's order.
+    std::vector<std::size_t> place_start(n_ + 1, 0), place_adjacent(adjacent.size());
+    for (std::size_t v = 0; v < n_; ++v) place_start[position_[v] + 1] = degree(v);
+    for (std::size_t k = 0; k < n_; ++k) place_start[k + 1] += place_start[k];
+    for (std::size_t v = 0; v < n_; ++v) {
+      std::size_t to = place_start[position_[v]];
+      for (std::size_t k = adjacent_start[v]; k < adjacent_start[v + 1]; ++k)
+        place_adjacent[to++] = position_[adjacent[k]];
+    }
+    auto sparse = std::make_shared<NetSparse>(n_, place_start, place_adjacent);
+    double envelope = 0.0;
+    for (std::size_t k = 0; k < n_; ++k)
+      envelope += 0.5 * static_cast<double>(k - first_[k]) * static_cast<double>(k - first_[k]);
+    if (!(sparse->factor.work() < kNetSparseShare * envelope)) return;
+    sparse->at.reserve(sparse->factor.entries().size());
+    for (const auto& [r, c] : sparse->factor.entries()) sparse->at.push_back(start_[r] - first_[r] + c);
+    sparse_ = std::move(sparse);
   }
 
   // Adds a row's part of the normal equations: its matrix, its right-hand
@@ -1142,7 +1712,7 @@ class NetSystem {
     for (std::size_t f = 0; f < kNetFactored; ++f) {
       NetFactored& e = entries[f];
       if (e.lent) continue;
-      if (e.holds(n_, count_, first_, values_)) {
+      if (e.holds(n_, count_, first_, sparse_.get(), values_)) {
         e.used = ++net_factored_clock();
         lend(e);
         return true;
@@ -1161,6 +1731,7 @@ class NetSystem {
     NetFactored& kept = *oldest;
     kept.count = count_;
     kept.first = first_;
+    kept.sparse = sparse_;
     for (int c = 0; c < count_; ++c) {
       kept.matrix[c].swap(values_[c]);
       values_[c].swap(factor[c]);
@@ -1192,6 +1763,13 @@ class NetSystem {
   // The factor of the matrices into `factor` (the matrices stay as they
   // are).
   bool factor_into(std::vector<double> (&factor)[3]) {
+    if (sparse_) {
+      for (int c = 0; c < count_; ++c) {
+        net_room(factor[c], sparse_->factor.factor_size());
+        if (!sparse_->factor.factor(values_[c].data(), sparse_->at, factor[c])) return false;
+      }
+      return true;
+    }
 #ifdef NET_WIDE_LANES
     if (net_wide_lanes()) return factor_into_wide(factor);
 #endif
@@ -1362,7 +1940,19 @@ class NetSystem {
   // The solution per unknown (in the callers' numbering).
   std::vector<Kor3dVector> solve() {
     std::vector<Kor3dVector> y;
-    if (count_ == 1) {
+    if (sparse_) {
+      std::vector<double> part(3 * n_);
+      double* x[3] = {part.data(), part.data() + n_, part.data() + 2 * n_};
+      for (std::size_t i = 0; i < n_; ++i)
+        for (int c = 0; c < 3; ++c) x[c][i] = rhs_[i][static_cast<std::size_t>(c)];
+      if (count_ == 1) {
+        sparse_->factor.solve(values_[0], x, 3);
+      } else {
+        for (int c = 0; c < 3; ++c) sparse_->factor.solve(values_[c], x + c, 1);
+      }
+      y.resize(n_);
+      for (std::size_t i = 0; i < n_; ++i) y[i] = Kor3dVector(x[0][i], x[1][i], x[2][i]);
+    } else if (count_ == 1) {
       // The coordinates in arrays of their own: the inner loops then run over
       // contiguous values (the same operations in the same order per
       // coordinate).
@@ -1418,6 +2008,7 @@ class NetSystem {
   struct Memo {
     std::vector<std::uint32_t> key;
     std::vector<std::size_t> position, first, start;
+    std::shared_ptr<const NetSparse> sparse;
     std::vector<double> base_key;
     int base_count = 0;
     std::vector<double> base[3];
@@ -1444,6 +2035,9 @@ class NetSystem {
   std::size_t n_;
   int count_;
   std::vector<std::size_t> position_, first_, start_;
+  // The sparse factor's pattern where it does much less work than the
+  // envelope's (none: the envelope factor).
+  std::shared_ptr<const NetSparse> sparse_;
   std::vector<double> values_[3], base_[3], inverse_;
   std::vector<Kor3dVector> rhs_;
   // A row's places and coefficients in the system's order, kept for their
