@@ -890,8 +890,6 @@ NetSparseFactor::NetSparseFactor(std::size_t n, const std::vector<std::size_t>& 
       }
     }
   }
-  std::vector<std::uint32_t> to(n);  // elimination step -> place in postorder
-  for (std::size_t i = 0; i < n; ++i) to[post[i]] = static_cast<std::uint32_t>(i);
   order_.resize(n);
   std::vector<std::uint32_t> at(n);  // caller's unknown -> place
   for (std::size_t i = 0; i < n; ++i) {
@@ -921,7 +919,6 @@ NetSparseFactor::NetSparseFactor(std::size_t n, const std::vector<std::size_t>& 
   };
   const auto entries_of = [](std::size_t k, std::size_t m) { return k * m - k * (k - 1) / 2; };
   std::vector<Group> groups;
-  std::vector<std::size_t> group_of(n, 0);
   for (std::size_t i = 0; i < n; ++i) {
     const bool joins =
         i > 0 && up[i - 1] == static_cast<long>(i) && children[i] == 1 && below[i - 1].size() == below[i].size() + 1;
@@ -931,7 +928,6 @@ NetSparseFactor::NetSparseFactor(std::size_t n, const std::vector<std::size_t>& 
     } else {
       groups.push_back(Group{i, 1, 0, {}, i});
     }
-    group_of[i] = groups.size() - 1;
   }
   for (Group& g : groups) {
     for (std::size_t c = g.first; c <= g.top; ++c) g.rows.push_back(static_cast<std::uint32_t>(c));
