@@ -1267,8 +1267,7 @@ bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, Pa
     // (Nets grown past the bound give way, as a fold does, to the nearest
     // state before them.)
     if (folded() || srf_pass_nets_too_fine(info, false)) {
-      restore(nearest_nets ? *nearest_nets : settled);
-      nearest_nets.reset();
+      give_way();
       break;
     }
     if (guard_better(refined, nearest)) {
