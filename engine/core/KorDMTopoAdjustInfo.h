@@ -21,13 +21,24 @@ class BLX_BASICS_API KorDMTopoAdjustInfo {
   }
   ~KorDMTopoAdjustInfo() = default;
 
-  // Stores the flag and clears the six maps; the modified objects stay.
+  // Stores the flag and clears the six maps; the modified objects and the
+  // caller's choice of solve_first stay.
   void reset(bool second_slot);
-  // Takes the flag, every map entry and (unless `other` is this record) the list.
+  // Takes the flags, every map entry and (unless `other` is this record) the list.
   void copy(const KorDMTopoAdjustInfo& other);
 
   bool second_slot() const { return second_slot_; }
   void set_second_slot(bool second_slot) { second_slot_ = second_slot; }
+
+  // Whether a surface pass whose closing solve covers it solves first, from
+  // the drawn-in neighbours as they were before the pass, wherever the
+  // solve covers it. A drag sets it: each of its steps starts the
+  // neighbours from the same state, so the edges' rows, which only bring
+  // the solve nearer where two of a neighbour's sides meet at a corner the
+  // pass does not settle, are a cost its steps need not pay. Without it the
+  // edges' rows go first there.
+  bool solve_first() const { return solve_first_; }
+  void set_solve_first(bool solve_first) { solve_first_ = solve_first; }
 
   // The maps are sets: the value is always 0. Every key is borrowed.
   KorScHashMap<KorScVertex*, int> crv_vertices;
@@ -40,4 +51,5 @@ class BLX_BASICS_API KorDMTopoAdjustInfo {
 
  private:
   bool second_slot_ = false;
+  bool solve_first_ = false;
 };

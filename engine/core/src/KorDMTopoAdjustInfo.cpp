@@ -14,6 +14,7 @@ void KorDMTopoAdjustInfo::reset(bool second_slot) {
 void KorDMTopoAdjustInfo::copy(const KorDMTopoAdjustInfo& other) {
   if (&other == this) return;
   second_slot_ = other.second_slot_;
+  solve_first_ = other.solve_first_;
   crv_vertices = other.crv_vertices;
   crv_objects = other.crv_objects;
   srf_vertices = other.srf_vertices;

@@ -348,6 +348,10 @@ KorArray<KorDMObject*> KorDMFuncMove::prepare_adjust_for_moves(bool references) 
   if (KorDMTopo* topo = topo_for(references))
     prepare_adjust_aux(false, true, false, false, moved, *topo, adjust_info_, object_adjust_infos_,
                        extrapolated_object_, nullptr);
+  // Every step of the drag readjusts the neighbours from the same start.
+  adjust_info_.set_solve_first(true);
+  for (auto& entry : object_adjust_infos_)
+    if (entry.second) entry.second->set_solve_first(true);
   return moved;
 }
 

@@ -1378,7 +1378,7 @@ bool srf_pass_solve_covers(const KorDMTopoAdjustInfo& info) {
     const bool changed2 = info.srf_objects.contains(r->object2) && !info.drawn_in_objects.contains(r->object2);
     if ((changed1 && lead != 2) || (changed2 && lead != 3)) return false;
   }
-  return srf_pass_rows_meet_unsettled(info);
+  return info.solve_first() || srf_pass_rows_meet_unsettled(info);
 }
 
 // Where the solve covers the whole pass it goes first, from the neighbours
