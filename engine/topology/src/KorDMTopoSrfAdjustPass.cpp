@@ -1378,17 +1378,20 @@ bool srf_pass_solve_covers(const KorDMTopoAdjustInfo& info) {
     const bool changed2 = info.srf_objects.contains(r->object2) && !info.drawn_in_objects.contains(r->object2);
     if ((changed1 && lead != 2) || (changed2 && lead != 3)) return false;
   }
-  return info.solve_first() || srf_pass_rows_meet_unsettled(info);
+  return true;
 }
 
 // Where the solve covers the whole pass it goes first, from the neighbours
-// before the pass: kept where it closes every edge and corner (no edge off
-// its levels or worse than before, no surface folded); otherwise every
-// surface of the pass is as it was and false (the pass then takes the edges'
-// rows first, as where the solve does not cover it).
+// before the pass, where the caller asks for it (a drag's steps) or where a
+// neighbour's rows would meet at a corner the pass does not settle: kept
+// where it closes every edge and corner (no edge off its levels or worse than
+// before, no surface folded); otherwise every surface of the pass is as it
+// was and false (the pass then takes the edges' rows first, as where the
+// solve does not cover it).
 bool srf_pass_solve_first(KorDMTopo& topo, KorScMesh* mesh, const KorDMTopoAdjustInfo& info, PassGuard& guard,
                           const std::function<const KorCgSplineSurface*(const KorDMObject*)>& before) {
   if (!mesh || !guard.active || !srf_pass_solve_covers(info)) return false;
+  if (!info.solve_first() && !srf_pass_rows_meet_unsettled(info)) return false;
   // The corners' records as the edges' rows would read them.
   for (const auto& entry : info.srf_vertices) topo.adjust_srf_vertex(entry.first, false);
   SrfPassKept start;

@@ -721,6 +721,12 @@ bool net_wide_lanes() {
 }
 #endif
 
+// Fronts of at most so many columns are joined to their parents whatever
+// zeros they carry; up to the second, where at most three tenths are zeros
+// (and beyond, a tenth).
+constexpr std::size_t kSparseSmallFront = 16;
+constexpr std::size_t kSparseJoinedFront = 64;
+
 // The minimum degree order of the unknowns of a pattern (n unknowns,
 // adjacency lists as NetSparseFactor takes them) and the structure of each
 // pivot's column of the factor: the unknowns it still shares a nonzero with
@@ -731,12 +737,6 @@ bool net_wide_lanes() {
 // that the new one does not hold. A pivot whose variables the new one all
 // holds is absorbed into it. Ties go to the variable whose degree was set
 // last.
-// Fronts of at most so many columns are joined to their parents whatever
-// zeros they carry; up to the second, where at most three tenths are zeros
-// (and beyond, a tenth).
-constexpr std::size_t kSparseSmallFront = 16;
-constexpr std::size_t kSparseJoinedFront = 64;
-
 void net_minimum_degree(std::size_t n, const std::vector<std::size_t>& start, const std::vector<std::size_t>& adjacent,
                         std::vector<std::uint32_t>& order, std::vector<std::vector<std::uint32_t>>& structure) {
   enum : unsigned char { kVariable, kElement, kAbsorbed };
